@@ -1,0 +1,54 @@
+// Builds a Windows-style narrow environment block from the live POSIX
+// environment.
+#include "environment.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+extern char **environ;
+
+namespace {
+thread_local std::uint32_t last_error = 0;
+}
+
+char *GetEnvironmentStrings(void)
+{
+    // execve accepts empty strings in envp, but the block cannot hold one:
+    // it would read as the block's end and hide every entry after it. They
+    // are left out; everything else is copied as is.
+    std::size_t size = 1;
+    for (char **entry = environ; *entry != nullptr; ++entry) {
+        if (**entry != '\0') {
+            size += std::strlen(*entry) + 1;
+        }
+    }
+
+    char *block = static_cast<char *>(std::malloc(size));
+    if (block == nullptr) {
+        last_error = ENOMEM;
+        return nullptr;
+    }
+
+    char *out = block;
+    for (char **entry = environ; *entry != nullptr; ++entry) {
+        if (**entry != '\0') {
+            std::size_t length = std::strlen(*entry) + 1;
+            std::memcpy(out, *entry, length);
+            out += length;
+        }
+    }
+    *out = '\0';
+    return block;
+}
+
+int FreeEnvironmentStringsA(char *block)
+{
+    std::free(block);
+    return 1;
+}
+
+std::uint32_t GetLastError(void)
+{
+    return last_error;
+}

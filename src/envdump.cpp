@@ -1,0 +1,36 @@
+// envdump: writes its process's environment block to standard output, one
+// entry per line, in block order and byte for byte.
+#include <cerrno>
+#include <cstdio>
+
+#include "environment.h"
+
+int main()
+{
+    char *block = GetEnvironmentStrings();
+    if (block == nullptr) {
+        std::printf("GetEnvironmentStrings failed (%d)", static_cast<int>(GetLastError()));
+        return 1;
+    }
+
+    // Entries are NUL-terminated; an empty string ends the block.
+    char *cursor = block;
+    while (*cursor != '\0') {
+        while (*cursor != '\0') {
+            std::putchar(*cursor);
+            ++cursor;
+        }
+        std::printf("\n");
+        ++cursor;
+    }
+
+    FreeEnvironmentStringsA(block);
+
+    // A listing cut short by a full disk or a closed pipe must not look
+    // like a complete one to the script that captured it.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "writing standard output failed (%d)\n", errno);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,29 @@
+// The environments that every build's listing is checked against.
+#ifndef ENVDUMP_TEST_CASES_H
+#define ENVDUMP_TEST_CASES_H
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+struct ListingCase {
+    const char *name;
+    std::vector<std::string> env;
+    std::vector<std::string> args;
+    // The listing with a line feed after each entry; Windows builds expect
+    // carriage return and line feed in place of every line feed.
+    std::string expected;
+    int status;
+    // Why a Windows environment block cannot carry this case, or null.
+    const char *posix_only;
+};
+
+std::vector<ListingCase> listing_cases();
+
+// Names a case in test output, in place of a dump of its bytes.
+void PrintTo(const ListingCase &c, std::ostream *os);
+
+// Joins the entries with a line feed after each, as the listing writes them.
+std::string lines(const std::vector<std::string> &entries);
+
+#endif

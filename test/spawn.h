@@ -1,0 +1,39 @@
+// Starts a program with an exact environment and collects what it wrote and
+// how it ended. One source per platform implements it.
+#ifndef ENVDUMP_TEST_SPAWN_H
+#define ENVDUMP_TEST_SPAWN_H
+
+#include <string>
+#include <vector>
+
+// Where the child's standard output goes.
+enum class Output {
+    Captured,
+    // A pipe whose reading end is closed before the child starts. On POSIX
+    // the child is started with SIGPIPE ignored, so the write fails with
+    // EPIPE instead of ending the process.
+    ReaderGone,
+    // As ReaderGone, but with SIGPIPE at its default action. POSIX only.
+    ReaderGoneSigpipeDefault,
+    // /dev/full. POSIX only.
+    Full,
+    // No standard output at all. POSIX only.
+    Closed,
+};
+
+struct Outcome {
+    std::string out;
+    std::string err;
+    int exit_code = -1;   // -1 when ended by a signal
+    int term_signal = 0;  // the signal that ended it, or 0
+    // Whole entries that the host appended after the given ones (Wine does;
+    // Windows and POSIX do not), moved out of `out`.
+    std::string host_added;
+};
+
+// Runs `program` with `args` after argv[0] and exactly `env` as its
+// environment, each string passed as given, in order.
+Outcome spawn(const std::string &program, const std::vector<std::string> &args,
+              const std::vector<std::string> &env, Output output = Output::Captured);
+
+#endif
