@@ -21,6 +21,7 @@ TEST_P(Listing, WritesTheBlockByteForByte)
     }
 #endif
     Outcome outcome = spawn(ENVDUMP_PROGRAM, c.args, c.env);
+    separate_host_entries(c.env, outcome);
     EXPECT_EQ(outcome.out, as_written(c.expected));
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.exit_code, c.status);
@@ -38,9 +39,14 @@ TEST(RandomListing, RoundTripsHundredsOfEnvironments)
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> count(0, 40);
-    std::uniform_int_distribution<int> length(0, 300);
+    std::uniform_int_distribution<int> length(1, 300);
     std::uniform_int_distribution<int> byte(0x01, 0xFF);
+#ifdef _WIN32
+    // A Windows block cannot carry an empty string.
+    std::bernoulli_distribution empty(0.0);
+#else
     std::bernoulli_distribution empty(0.05);
+#endif
 
     for (int round = 0; round < 300; ++round) {
         std::vector<std::string> env;
@@ -56,6 +62,7 @@ TEST(RandomListing, RoundTripsHundredsOfEnvironments)
             }
         }
         Outcome outcome = spawn(ENVDUMP_PROGRAM, {}, env);
+        separate_host_entries(env, outcome);
         ASSERT_EQ(outcome.out, as_written(lines(kept))) << "round " << round;
         ASSERT_EQ(outcome.exit_code, 0) << "round " << round;
     }

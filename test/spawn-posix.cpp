@@ -144,3 +144,7 @@ Outcome spawn(const std::string &program, const std::vector<std::string> &args,
     }
     return outcome;
 }
+
+void separate_host_entries(const std::vector<std::string> &, Outcome &)
+{
+}

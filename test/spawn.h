@@ -26,8 +26,8 @@ struct Outcome {
     std::string err;
     int exit_code = -1;   // -1 when ended by a signal
     int term_signal = 0;  // the signal that ended it, or 0
-    // Whole entries that the host appended after the given ones (Wine does;
-    // Windows and POSIX do not), moved out of `out`.
+    // Entries that the host appended after the given ones; see
+    // separate_host_entries.
     std::string host_added;
 };
 
@@ -35,5 +35,12 @@ struct Outcome {
 // environment, each string passed as given, in order.
 Outcome spawn(const std::string &program, const std::vector<std::string> &args,
               const std::vector<std::string> &env, Output output = Output::Captured);
+
+// For a child that lists its environment: moves the entries that the host
+// appended after those in `env` from `out` to `host_added`, but only if they
+// are whole entries whose names `env` does not have, so that anything else
+// still fails a comparison of `out`. Wine appends entries of its own;
+// Windows and POSIX append none, and there this does nothing.
+void separate_host_entries(const std::vector<std::string> &env, Outcome &outcome);
 
 #endif

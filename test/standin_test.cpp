@@ -42,7 +42,7 @@ TEST(Release, HappensOnceWithTheBlockHandedOut)
 {
     Outcome outcome = spawn(ENVDUMP_RECORDING_PROGRAM, {}, {});
     EXPECT_EQ(outcome.out, as_written("B=2\nA=1\n"));
-    EXPECT_EQ(outcome.err, "FreeEnvironmentStringsA: 1 call(s), 1 with the block handed out\n");
+    EXPECT_EQ(outcome.err, as_written("FreeEnvironmentStringsA: 1 call(s), 1 with the block handed out\n"));
     EXPECT_EQ(outcome.exit_code, 0);
 }
 

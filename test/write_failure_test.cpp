@@ -14,11 +14,16 @@ const std::vector<std::string> small_env{"A=1"};
 // in the final flush.
 const std::vector<std::string> large_env{"A=" + std::string(100000, 'a'), "B=" + std::string(100000, 'b')};
 
+const char no_dev_full[] = "there is no /dev/full";
+const char no_closed[] = "the spawn helper closes a POSIX descriptor";
+
 struct WriteFailureCase {
     const char *name;
     Output output;
     const std::vector<std::string> *env;
     int error;
+    // Why Windows has no such output, or null.
+    const char *posix_only;
 };
 
 void PrintTo(const WriteFailureCase &c, std::ostream *os)
@@ -31,23 +36,42 @@ class WriteFailure : public testing::TestWithParam<WriteFailureCase> {};
 TEST_P(WriteFailure, ExitsOneWithTheErrorOnStandardError)
 {
     const WriteFailureCase &c = GetParam();
+#ifdef _WIN32
+    if (c.posix_only != nullptr) {
+        GTEST_SKIP() << "POSIX only: " << c.posix_only;
+    }
+#endif
     Outcome outcome = spawn(ENVDUMP_PROGRAM, {}, *c.env, c.output);
+#ifdef _WIN32
+    // msvcrt picks its own errno for a pipe whose reader has gone (Wine's
+    // says EINVAL); any code will do, but there must be one.
+    const std::string prefix = "writing standard output failed (";
+    const std::string suffix = ")\r\n";
+    ASSERT_GT(outcome.err.size(), prefix.size() + suffix.size()) << outcome.err;
+    EXPECT_EQ(outcome.err.substr(0, prefix.size()), prefix);
+    EXPECT_EQ(outcome.err.substr(outcome.err.size() - suffix.size()), suffix);
+    const std::string code = outcome.err.substr(prefix.size(), outcome.err.size() - prefix.size() - suffix.size());
+    EXPECT_EQ(code.find_first_not_of("0123456789"), std::string::npos) << code;
+    EXPECT_NE(code, "0");
+#else
     EXPECT_EQ(outcome.err, "writing standard output failed (" + std::to_string(c.error) + ")\n");
+#endif
     EXPECT_EQ(outcome.exit_code, 1);
     EXPECT_EQ(outcome.term_signal, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, WriteFailure,
-                         testing::Values(WriteFailureCase{"FullSmall", Output::Full, &small_env, ENOSPC},
-                                         WriteFailureCase{"FullLarge", Output::Full, &large_env, ENOSPC},
-                                         WriteFailureCase{"ClosedSmall", Output::Closed, &small_env, EBADF},
-                                         WriteFailureCase{"ClosedLarge", Output::Closed, &large_env, EBADF},
-                                         WriteFailureCase{"ReaderGoneSmall", Output::ReaderGone, &small_env, EPIPE},
-                                         WriteFailureCase{"ReaderGoneLarge", Output::ReaderGone, &large_env, EPIPE}),
+                         testing::Values(WriteFailureCase{"FullSmall", Output::Full, &small_env, ENOSPC, no_dev_full},
+                                         WriteFailureCase{"FullLarge", Output::Full, &large_env, ENOSPC, no_dev_full},
+                                         WriteFailureCase{"ClosedSmall", Output::Closed, &small_env, EBADF, no_closed},
+                                         WriteFailureCase{"ClosedLarge", Output::Closed, &large_env, EBADF, no_closed},
+                                         WriteFailureCase{"ReaderGoneSmall", Output::ReaderGone, &small_env, EPIPE, nullptr},
+                                         WriteFailureCase{"ReaderGoneLarge", Output::ReaderGone, &large_env, EPIPE, nullptr}),
                          [](const testing::TestParamInfo<WriteFailureCase> &info) {
                              return std::string(info.param.name);
                          });
 
+#ifndef _WIN32
 // Like any filter, the program ends quietly when its reader goes away.
 TEST(WriteFailure, ReaderGoneEndsByDefaultSigpipe)
 {
@@ -55,5 +79,6 @@ TEST(WriteFailure, ReaderGoneEndsByDefaultSigpipe)
     EXPECT_EQ(outcome.term_signal, SIGPIPE);
     EXPECT_EQ(outcome.err, "");
 }
+#endif
 
 }

@@ -1,0 +1,79 @@
+// The built envdump.exe is a 32-bit console image that needs nothing
+// beyond what every Windows has.
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class PeImage {
+public:
+    explicit PeImage(const char *path)
+    {
+        std::ifstream file(path, std::ios::binary);
+        bytes_.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+
+    bool has_signature() const
+    {
+        return bytes_.size() > 0x40 && bytes_.compare(0, 2, "MZ") == 0 &&
+               bytes_.compare(pe(), 4, std::string("PE\0\0", 4)) == 0;
+    }
+    std::uint16_t machine() const { return u16(pe() + 4); }
+    std::uint16_t optional_magic() const { return u16(optional()); }
+    std::uint16_t subsystem() const { return u16(optional() + 68); }
+
+    std::set<std::string> imported_dlls() const
+    {
+        std::set<std::string> dlls;
+        std::uint32_t descriptor = offset_of(u32(optional() + 96 + 8));
+        for (; u32(descriptor + 12) != 0; descriptor += 20) {
+            std::string name(bytes_.c_str() + offset_of(u32(descriptor + 12)));
+            std::transform(name.begin(), name.end(), name.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            dlls.insert(name);
+        }
+        return dlls;
+    }
+
+private:
+    std::uint32_t u16(std::size_t at) const { return byte(at) | byte(at + 1) << 8; }
+    std::uint32_t u32(std::size_t at) const { return u16(at) | u16(at + 2) << 16; }
+    std::uint32_t byte(std::size_t at) const { return static_cast<unsigned char>(bytes_.at(at)); }
+    std::size_t pe() const { return u32(0x3C); }
+    std::size_t optional() const { return pe() + 24; }
+
+    // File offset of a relative virtual address, through the section table.
+    std::size_t offset_of(std::uint32_t rva) const
+    {
+        std::size_t sections = optional() + u16(pe() + 20);
+        for (std::size_t i = 0; i < u16(pe() + 6); ++i) {
+            std::size_t section = sections + 40 * i;
+            std::uint32_t start = u32(section + 12);
+            if (rva >= start && rva < start + u32(section + 16)) {
+                return rva - start + u32(section + 20);
+            }
+        }
+        throw std::out_of_range("address outside every section");
+    }
+
+    std::string bytes_;
+};
+
+TEST(PeImage, IsAConsoleProgramForIntel386ImportingOnlyKernel32AndMsvcrt)
+{
+    PeImage image(ENVDUMP_PROGRAM);
+    ASSERT_TRUE(image.has_signature());
+    EXPECT_EQ(image.machine(), 0x14C);          // IMAGE_FILE_MACHINE_I386
+    EXPECT_EQ(image.optional_magic(), 0x10B);   // PE32
+    EXPECT_EQ(image.subsystem(), 3);            // IMAGE_SUBSYSTEM_WINDOWS_CUI
+    EXPECT_EQ(image.imported_dlls(), (std::set<std::string>{"kernel32.dll", "msvcrt.dll"}));
+}
+
+}
