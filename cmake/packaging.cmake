@@ -1,0 +1,28 @@
+# A .deb for Linux and a .zip for the Windows build.
+set(CPACK_PACKAGE_NAME envdump)
+set(CPACK_PACKAGE_VENDOR "The envdump developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+
+if(WIN32)
+    set(CPACK_GENERATOR ZIP)
+    set(CPACK_PACKAGE_FILE_NAME envdump-${PROJECT_VERSION}-windows-x86)
+    set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+else()
+    set(CPACK_GENERATOR DEB)
+    set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+    set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The envdump developers <envdump@example.org>")
+    set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+    set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+    set(CPACK_PACKAGE_DESCRIPTION "envdump lists the environment of its own process, one entry per line, in
+the order the environment holds them. It sorts, filters, quotes and converts
+nothing, so what it shows is exactly what a process received.")
+    # A static build needs no shared libraries; a dynamic one depends on
+    # whatever dpkg-shlibdeps finds.
+    if(NOT ENVDUMP_STATIC)
+        set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    endif()
+endif()
+
+include(CPack)
