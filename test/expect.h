@@ -1,4 +1,4 @@
-// How a build's text-mode standard output writes a listing.
+// What the tests expect of the platform they run on.
 #ifndef ENVDUMP_TEST_EXPECT_H
 #define ENVDUMP_TEST_EXPECT_H
 
@@ -21,5 +21,15 @@ inline std::string as_written(const std::string &text)
     return text;
 #endif
 }
+
+// Skips, visibly, a case that `posix_only` (a reason, or null) says a
+// Windows build cannot run.
+#ifdef _WIN32
+#define SKIP_IF_POSIX_ONLY(posix_only) \
+    if ((posix_only) != nullptr)       \
+    GTEST_SKIP() << "POSIX only: " << (posix_only)
+#else
+#define SKIP_IF_POSIX_ONLY(posix_only) static_cast<void>(posix_only)
+#endif
 
 #endif

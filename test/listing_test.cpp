@@ -15,11 +15,7 @@ class Listing : public testing::TestWithParam<ListingCase> {};
 TEST_P(Listing, WritesTheBlockByteForByte)
 {
     const ListingCase &c = GetParam();
-#ifdef _WIN32
-    if (c.posix_only != nullptr) {
-        GTEST_SKIP() << "POSIX only: " << c.posix_only;
-    }
-#endif
+    SKIP_IF_POSIX_ONLY(c.posix_only);
     Outcome outcome = spawn(ENVDUMP_PROGRAM, c.args, c.env);
     separate_host_entries(c.env, outcome);
     EXPECT_EQ(outcome.out, as_written(c.expected));

@@ -42,6 +42,35 @@ public:
         return dlls;
     }
 
+    // Whether the resource directory has a version resource (RT_VERSION).
+    bool has_version_resource() const
+    {
+        std::uint32_t rva = u32(optional() + 96 + 2 * 8);
+        if (rva == 0) {
+            return false;
+        }
+        std::size_t root = offset_of(rva);
+        std::size_t named = u16(root + 12);
+        std::size_t ids = u16(root + 14);
+        for (std::size_t i = named; i < named + ids; ++i) {
+            if (u32(root + 16 + 8 * i) == 16) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Whether `text` appears in the file as UTF-16, as resource strings do.
+    bool contains_utf16(const std::string &text) const
+    {
+        std::string wide;
+        for (char c : text) {
+            wide += c;
+            wide += '\0';
+        }
+        return bytes_.find(wide) != std::string::npos;
+    }
+
 private:
     std::uint32_t u16(std::size_t at) const { return byte(at) | byte(at + 1) << 8; }
     std::uint32_t u32(std::size_t at) const { return u16(at) | u16(at + 2) << 16; }
@@ -74,6 +103,16 @@ TEST(PeImage, IsAConsoleProgramForIntel386ImportingOnlyKernel32AndMsvcrt)
     EXPECT_EQ(image.optional_magic(), 0x10B);   // PE32
     EXPECT_EQ(image.subsystem(), 3);            // IMAGE_SUBSYSTEM_WINDOWS_CUI
     EXPECT_EQ(image.imported_dlls(), (std::set<std::string>{"kernel32.dll", "msvcrt.dll"}));
+}
+
+TEST(PeImage, CarriesVersionInformation)
+{
+    PeImage image(ENVDUMP_PROGRAM);
+    ASSERT_TRUE(image.has_signature());
+    EXPECT_TRUE(image.has_version_resource());
+    for (const char *text : {"ProductName", "FileDescription", "ProductVersion", "FileVersion", ENVDUMP_VERSION}) {
+        EXPECT_TRUE(image.contains_utf16(text)) << text;
+    }
 }
 
 }

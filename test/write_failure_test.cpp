@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "expect.h"
 #include "spawn.h"
 
 namespace {
@@ -36,11 +37,7 @@ class WriteFailure : public testing::TestWithParam<WriteFailureCase> {};
 TEST_P(WriteFailure, ExitsOneWithTheErrorOnStandardError)
 {
     const WriteFailureCase &c = GetParam();
-#ifdef _WIN32
-    if (c.posix_only != nullptr) {
-        GTEST_SKIP() << "POSIX only: " << c.posix_only;
-    }
-#endif
+    SKIP_IF_POSIX_ONLY(c.posix_only);
     Outcome outcome = spawn(ENVDUMP_PROGRAM, {}, *c.env, c.output);
 #ifdef _WIN32
     // msvcrt picks its own errno for a pipe whose reader has gone (Wine's
