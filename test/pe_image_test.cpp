@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ public:
     std::set<std::string> imported_dlls() const
     {
         std::set<std::string> dlls;
-        std::uint32_t descriptor = offset_of(u32(optional() + 96 + 8));
+        std::uint32_t descriptor = offset_of(directory(1));
         for (; u32(descriptor + 12) != 0; descriptor += 20) {
             std::string name(bytes_.c_str() + offset_of(u32(descriptor + 12)));
             std::transform(name.begin(), name.end(), name.begin(),
@@ -45,7 +46,7 @@ public:
     // Whether the resource directory has a version resource (RT_VERSION).
     bool has_version_resource() const
     {
-        std::uint32_t rva = u32(optional() + 96 + 2 * 8);
+        std::uint32_t rva = directory(2);
         if (rva == 0) {
             return false;
         }
@@ -77,6 +78,8 @@ private:
     std::uint32_t byte(std::size_t at) const { return static_cast<unsigned char>(bytes_.at(at)); }
     std::size_t pe() const { return u32(0x3C); }
     std::size_t optional() const { return pe() + 24; }
+    // Address of data directory `index` of a PE32 image: 1 imports, 2 resources.
+    std::uint32_t directory(std::size_t index) const { return u32(optional() + 96 + 8 * index); }
 
     // File offset of a relative virtual address, through the section table.
     std::size_t offset_of(std::uint32_t rva) const

@@ -1,5 +1,8 @@
 #include "spawn.h"
 
+#include "cases.h"
+#include "expect.h"
+
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -63,13 +66,9 @@ void separate_host_entries(const std::vector<std::string> &env, Outcome &outcome
     if (!running_under_wine()) {
         return;
     }
-    std::size_t given = 0;
+    const std::size_t given = as_written(lines(env)).size();
     std::set<std::string> names;
     for (const std::string &entry : env) {
-        given += entry.size() + 2;
-        for (char c : entry) {
-            given += c == '\n';
-        }
         names.insert(name_of(entry));
     }
     if (outcome.out.size() <= given) {
