@@ -5,8 +5,19 @@
 
 #include "environment.h"
 
+namespace {
+// stdout's own buffer. msvcrt leaves stdout unbuffered on a console, where
+// one putchar per character would be one console write per character. A
+// static buffer keeps the failure path free of allocations.
+char output_buffer[64 * 1024];
+}
+
 int main()
 {
+    // If this fails the stream keeps its own buffering, which is slower but
+    // writes the same bytes.
+    static_cast<void>(std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer));
+
     char *block = GetEnvironmentStrings();
     if (block == nullptr) {
         std::printf("GetEnvironmentStrings failed (%d)", static_cast<int>(GetLastError()));

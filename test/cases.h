@@ -16,6 +16,8 @@ struct ListingCase {
     int status;
     // Why a Windows environment block cannot carry this case, or null.
     const char *posix_only;
+    // Whether the entries hold bytes that need not be text in any code page.
+    bool arbitrary_bytes;
 };
 
 std::vector<ListingCase> listing_cases();

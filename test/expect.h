@@ -4,6 +4,10 @@
 
 #include <string>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 // The bytes that reach a pipe when the program writes `text`: on Windows
 // every line feed becomes carriage return and line feed.
 inline std::string as_written(const std::string &text)
@@ -31,5 +35,21 @@ inline std::string as_written(const std::string &text)
 #else
 #define SKIP_IF_POSIX_ONLY(posix_only) static_cast<void>(posix_only)
 #endif
+
+// Why the platform cannot pass arbitrary bytes through a child's
+// environment, or null. Windows starts a process by converting the narrow
+// block to UTF-16 through the ANSI code page and back; under a single-byte
+// code page every byte survives that, under a double-byte one a byte that
+// is not part of a valid character does not.
+inline const char *arbitrary_bytes_not_carried()
+{
+#ifdef _WIN32
+    CPINFO info;
+    if (GetCPInfo(CP_ACP, &info) && info.MaxCharSize > 1) {
+        return "the ANSI code page is a double-byte one; Windows converts the block through it";
+    }
+#endif
+    return nullptr;
+}
 
 #endif

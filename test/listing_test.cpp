@@ -16,6 +16,9 @@ TEST_P(Listing, WritesTheBlockByteForByte)
 {
     const ListingCase &c = GetParam();
     SKIP_IF_POSIX_ONLY(c.posix_only);
+    if (c.arbitrary_bytes && arbitrary_bytes_not_carried() != nullptr) {
+        GTEST_SKIP() << arbitrary_bytes_not_carried();
+    }
     Outcome outcome = spawn(ENVDUMP_PROGRAM, c.args, c.env);
     separate_host_entries(c.env, outcome);
     EXPECT_EQ(outcome.out, as_written(c.expected));
@@ -31,6 +34,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, Listing, testing::ValuesIn(listing_cases()),
 // Random environments of random sizes; the seed is printed on failure.
 TEST(RandomListing, RoundTripsHundredsOfEnvironments)
 {
+    if (arbitrary_bytes_not_carried() != nullptr) {
+        GTEST_SKIP() << arbitrary_bytes_not_carried();
+    }
     const std::uint32_t seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
@@ -63,5 +69,51 @@ TEST(RandomListing, RoundTripsHundredsOfEnvironments)
         ASSERT_EQ(outcome.exit_code, 0) << "round " << round;
     }
 }
+
+#ifdef _WIN32
+// Text in the ANSI code page, as a string of its bytes; empty when the code
+// page cannot carry all of it.
+std::string in_ansi_code_page(const std::wstring &text)
+{
+    int size = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                   nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    BOOL lossy = FALSE;
+    WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size,
+                        nullptr, &lossy);
+    return lossy ? std::string() : bytes;
+}
+
+// Under a double-byte code page the block still comes through byte for
+// byte when it holds text of that code page.
+TEST(DoubleByteCodePage, ListsTextOfTheCodePage)
+{
+    if (arbitrary_bytes_not_carried() == nullptr) {
+        GTEST_SKIP() << "the ANSI code page is single-byte; EveryByte covers it";
+    }
+    std::vector<std::string> env;
+    // Japanese, simplified and traditional Chinese, Korean: whichever the
+    // code page carries.
+    for (const std::wstring &text : {std::wstring(L"\u540d\u524d=\u5024\n\u6f22\u5b57"),
+                                     std::wstring(L"\u4e2d\u6587=\u6c49\u5b57\n\u7f16\u7801"),
+                                     std::wstring(L"\u4e2d\u6587=\u6f22\u5b57\n\u7de8\u78bc"),
+                                     std::wstring(L"\ud55c\uae00=\ud55c\uad6d\uc5b4\n\uae00\uc790")}) {
+        std::string bytes = in_ansi_code_page(text);
+        if (!bytes.empty()) {
+            env = {"BEFORE=1", bytes, "AFTER=2"};
+            break;
+        }
+    }
+    ASSERT_FALSE(env.empty()) << "no sample text fits ANSI code page " << GetACP();
+    // Each character is two bytes with the high bit set in the lead byte.
+    ASSERT_TRUE(IsDBCSLeadByte(static_cast<BYTE>(env[1][0])));
+
+    Outcome outcome = spawn(ENVDUMP_PROGRAM, {}, env);
+    separate_host_entries(env, outcome);
+    EXPECT_EQ(outcome.out, as_written(lines(env)));
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.exit_code, 0);
+}
+#endif
 
 }

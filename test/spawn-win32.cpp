@@ -89,7 +89,7 @@ void separate_host_entries(const std::vector<std::string> &env, Outcome &outcome
 Outcome spawn(const std::string &program, const std::vector<std::string> &args,
               const std::vector<std::string> &env, Output output)
 {
-    if (output != Output::Captured && output != Output::ReaderGone) {
+    if (output == Output::ReaderGoneSigpipeDefault || output == Output::Full) {
         throw std::invalid_argument("this output exists only on POSIX");
     }
 
@@ -116,9 +116,13 @@ Outcome spawn(const std::string &program, const std::vector<std::string> &args,
     check(CreatePipe(&err_read, &err_write, &inheritable, 0), "CreatePipe");
     SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
-    if (output == Output::ReaderGone) {
+    if (output != Output::Captured) {
         CloseHandle(out_read);
         out_read = nullptr;
+    }
+    if (output == Output::Closed) {
+        CloseHandle(out_write);
+        out_write = INVALID_HANDLE_VALUE;
     }
 
     STARTUPINFOA startup{};
@@ -130,7 +134,9 @@ Outcome spawn(const std::string &program, const std::vector<std::string> &args,
     PROCESS_INFORMATION process{};
     BOOL started = CreateProcessA(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0,
                                   block.data(), nullptr, &startup, &process);
-    CloseHandle(out_write);
+    if (out_write != INVALID_HANDLE_VALUE) {
+        CloseHandle(out_write);
+    }
     CloseHandle(err_write);
     check(started, "CreateProcessA");
 

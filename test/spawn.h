@@ -17,7 +17,8 @@ enum class Output {
     ReaderGoneSigpipeDefault,
     // /dev/full. POSIX only.
     Full,
-    // No standard output at all. POSIX only.
+    // No standard output at all: a closed descriptor on POSIX, an invalid
+    // handle on Windows.
     Closed,
 };
 

@@ -16,7 +16,6 @@ const std::vector<std::string> small_env{"A=1"};
 const std::vector<std::string> large_env{"A=" + std::string(100000, 'a'), "B=" + std::string(100000, 'b')};
 
 const char no_dev_full[] = "there is no /dev/full";
-const char no_closed[] = "the spawn helper closes a POSIX descriptor";
 
 struct WriteFailureCase {
     const char *name;
@@ -60,8 +59,8 @@ TEST_P(WriteFailure, ExitsOneWithTheErrorOnStandardError)
 INSTANTIATE_TEST_SUITE_P(Outputs, WriteFailure,
                          testing::Values(WriteFailureCase{"FullSmall", Output::Full, &small_env, ENOSPC, no_dev_full},
                                          WriteFailureCase{"FullLarge", Output::Full, &large_env, ENOSPC, no_dev_full},
-                                         WriteFailureCase{"ClosedSmall", Output::Closed, &small_env, EBADF, no_closed},
-                                         WriteFailureCase{"ClosedLarge", Output::Closed, &large_env, EBADF, no_closed},
+                                         WriteFailureCase{"ClosedSmall", Output::Closed, &small_env, EBADF, nullptr},
+                                         WriteFailureCase{"ClosedLarge", Output::Closed, &large_env, EBADF, nullptr},
                                          WriteFailureCase{"ReaderGoneSmall", Output::ReaderGone, &small_env, EPIPE, nullptr},
                                          WriteFailureCase{"ReaderGoneLarge", Output::ReaderGone, &large_env, EPIPE, nullptr}),
                          [](const testing::TestParamInfo<WriteFailureCase> &info) {
