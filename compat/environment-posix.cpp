@@ -2,14 +2,14 @@
 // environment.
 #include "environment.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
 
 extern char **environ;
 
 namespace {
-thread_local std::uint32_t last_error = 0;
+thread_local uint32_t last_error = 0;
 }
 
 char *GetEnvironmentStrings(void)
@@ -17,14 +17,14 @@ char *GetEnvironmentStrings(void)
     // execve accepts empty strings in envp, but the block cannot hold one:
     // it would read as the block's end and hide every entry after it. They
     // are left out; everything else is copied as is.
-    std::size_t size = 1;
+    size_t size = 1;
     for (char **entry = environ; *entry != nullptr; ++entry) {
         if (**entry != '\0') {
-            size += std::strlen(*entry) + 1;
+            size += strlen(*entry) + 1;
         }
     }
 
-    char *block = static_cast<char *>(std::malloc(size));
+    char *block = static_cast<char *>(malloc(size));
     if (block == nullptr) {
         last_error = ENOMEM;
         return nullptr;
@@ -33,8 +33,8 @@ char *GetEnvironmentStrings(void)
     char *out = block;
     for (char **entry = environ; *entry != nullptr; ++entry) {
         if (**entry != '\0') {
-            std::size_t length = std::strlen(*entry) + 1;
-            std::memcpy(out, *entry, length);
+            size_t length = strlen(*entry) + 1;
+            memcpy(out, *entry, length);
             out += length;
         }
     }
@@ -44,11 +44,11 @@ char *GetEnvironmentStrings(void)
 
 int FreeEnvironmentStringsA(char *block)
 {
-    std::free(block);
+    free(block);
     return 1;
 }
 
-std::uint32_t GetLastError(void)
+uint32_t GetLastError(void)
 {
     return last_error;
 }

@@ -16,7 +16,7 @@
 
 #else
 
-#include <cstdint>
+#include <stdint.h>
 
 extern "C" {
 
@@ -28,7 +28,7 @@ char *GetEnvironmentStrings(void);
 int FreeEnvironmentStringsA(char *block);
 
 // The calling thread's last error recorded by these calls.
-std::uint32_t GetLastError(void);
+uint32_t GetLastError(void);
 }
 
 #endif

@@ -1,7 +1,7 @@
 // envdump: writes its process's environment block to standard output, one
 // entry per line, in block order and byte for byte.
-#include <cerrno>
-#include <cstdio>
+#include <errno.h>
+#include <stdio.h>
 
 #include "environment.h"
 
@@ -16,11 +16,11 @@ int main()
 {
     // If this fails the stream keeps its own buffering, which is slower but
     // writes the same bytes.
-    static_cast<void>(std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer));
+    static_cast<void>(setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer));
 
     char *block = GetEnvironmentStrings();
     if (block == nullptr) {
-        std::printf("GetEnvironmentStrings failed (%d)", static_cast<int>(GetLastError()));
+        printf("GetEnvironmentStrings failed (%d)", static_cast<int>(GetLastError()));
         return 1;
     }
 
@@ -28,10 +28,10 @@ int main()
     char *cursor = block;
     while (*cursor != '\0') {
         while (*cursor != '\0') {
-            std::putchar(*cursor);
+            putchar(*cursor);
             ++cursor;
         }
-        std::printf("\n");
+        printf("\n");
         ++cursor;
     }
 
@@ -39,8 +39,8 @@ int main()
 
     // A listing cut short by a full disk or a closed pipe must not look
     // like a complete one to the script that captured it.
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "writing standard output failed (%d)\n", errno);
+    if (fflush(stdout) != 0 || ferror(stdout)) {
+        fprintf(stderr, "writing standard output failed (%d)\n", errno);
         return 1;
     }
     return 0;

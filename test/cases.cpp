@@ -65,6 +65,9 @@ std::vector<ListingCase> listing_cases()
          "P=" + every_byte().substr(0x1F, 0x7F - 0x20) + "\n", 0, nullptr, false},
         {"EveryByte", {"BYTES=" + every_byte(), every_byte()}, {},
          "BYTES=" + every_byte() + "\n" + every_byte() + "\n", 0, nullptr, true},
+        // An entry is data, never a format.
+        {"PercentSigns", {"%s=%d", "A=%n%s%%", "%%=%x%", "B=100%"}, {}, "%s=%d\nA=%n%s%%\n%%=%x%\nB=100%\n", 0,
+         nullptr, false},
         {"EntriesWithoutEquals", {"JUSTANAME", "A=1", "=", "=="}, {}, "JUSTANAME\nA=1\n=\n==\n", 0,
          nullptr, false},
         {"EmptyStringsSkipped", {"", "A=1", "", "", "B=2", ""}, {}, "A=1\nB=2\n", 0,

@@ -1,24 +1,36 @@
 // Stand-in whose GetEnvironmentStrings always fails, with the error code
 // taken from ENVDUMP_STANDIN_ERROR, so tests can drive the failure path of
-// the real listing.
+// the real listing. At exit it reports on standard error the calls the
+// listing made, its stdio calls included.
 #include "environment.h"
 
-#include <cstdio>
 #include <cstdlib>
+
+#include "stdio_log.h"
+
+namespace {
+void report_at_exit()
+{
+    report("calls:" + logged_calls() + "\n");
+}
+}
 
 char *GetEnvironmentStrings(void)
 {
+    std::atexit(report_at_exit);
+    log_call("GetEnvironmentStrings");
     return nullptr;
 }
 
 int FreeEnvironmentStringsA(char *)
 {
-    std::fputs("FreeEnvironmentStringsA called after a failure\n", stderr);
+    log_call("FreeEnvironmentStringsA");
     return 0;
 }
 
-std::uint32_t GetLastError(void)
+uint32_t GetLastError(void)
 {
+    log_call("GetLastError");
     const char *code = std::getenv("ENVDUMP_STANDIN_ERROR");
-    return code == nullptr ? 0 : static_cast<std::uint32_t>(std::strtoul(code, nullptr, 0));
+    return code == nullptr ? 0 : static_cast<uint32_t>(std::strtoul(code, nullptr, 0));
 }

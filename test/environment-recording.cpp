@@ -1,43 +1,62 @@
-// Stand-in that hands out a fixed block and reports at exit, on standard
-// error, how often it was released and whether with the pointer handed out.
+// Stand-in that hands out the block of recording_block.h and reports at
+// exit, on standard error, how often it was released, whether with the
+// pointer handed out, and how many characters the listing had put by the
+// first release. A released block is not freed but overwritten, so that a
+// listing that reads it afterwards writes the poison instead of the
+// entries; it is freed at exit.
 #include "environment.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "recording_block.h"
+#include "stdio_log.h"
+
 namespace {
-const char fixed_block[] = "B=2\0A=1\0";
 char *handed_out = nullptr;
+std::size_t handed_out_size = 0;
 int releases = 0;
 int releases_of_handed_out = 0;
+std::size_t put_at_release = 0;
 
-void report()
+void report_at_exit()
 {
-    std::fprintf(stderr, "FreeEnvironmentStringsA: %d call(s), %d with the block handed out\n",
-                 releases, releases_of_handed_out);
+    report("FreeEnvironmentStringsA: " + std::to_string(releases) + " call(s), " +
+           std::to_string(releases_of_handed_out) + " with the block handed out, after " +
+           std::to_string(put_at_release) + " characters put\n");
+    std::free(handed_out);
 }
 }
 
 char *GetEnvironmentStrings(void)
 {
-    std::atexit(report);
-    handed_out = static_cast<char *>(std::malloc(sizeof fixed_block));
-    std::memcpy(handed_out, fixed_block, sizeof fixed_block);
+    std::atexit(report_at_exit);
+    std::string block;
+    for (const std::string &entry : recording_entries()) {
+        block += entry;
+        block += '\0';
+    }
+    handed_out_size = block.size() + 1;
+    handed_out = static_cast<char *>(std::malloc(handed_out_size));
+    std::memcpy(handed_out, block.c_str(), handed_out_size);
     return handed_out;
 }
 
 int FreeEnvironmentStringsA(char *block)
 {
-    ++releases;
+    if (releases++ == 0) {
+        put_at_release = characters_put();
+    }
     if (block == handed_out) {
         ++releases_of_handed_out;
-        std::free(block);
+        // All but the last entry's end and the block's end, so that reading
+        // on from anywhere still finds the end.
+        std::memset(block, '#', handed_out_size - 2);
     }
     return 1;
 }
 
-std::uint32_t GetLastError(void)
+uint32_t GetLastError(void)
 {
     return 0;
 }

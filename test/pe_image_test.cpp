@@ -6,8 +6,10 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +29,7 @@ public:
                bytes_.compare(pe(), 4, std::string("PE\0\0", 4)) == 0;
     }
     std::uint16_t machine() const { return u16(pe() + 4); }
+    std::uint32_t time_date_stamp() const { return u32(pe() + 8); }
     std::uint16_t optional_magic() const { return u16(optional()); }
     std::uint16_t subsystem() const { return u16(optional() + 68); }
 
@@ -61,18 +64,57 @@ public:
         return false;
     }
 
-    // Whether `text` appears in the file as UTF-16, as resource strings do.
-    bool contains_utf16(const std::string &text) const
+    // The file and product versions of VS_FIXEDFILEINFO, each as its four
+    // numbers, found by the structure's signature.
+    std::vector<std::uint32_t> fixed_versions() const
+    {
+        std::size_t info = bytes_.find(std::string("\xBD\x04\xEF\xFE", 4));
+        if (info == std::string::npos) {
+            throw std::runtime_error("no VS_FIXEDFILEINFO");
+        }
+        std::vector<std::uint32_t> versions;
+        for (std::size_t at = info + 8; at < info + 24; at += 4) {
+            versions.push_back(u32(at) >> 16);
+            versions.push_back(u32(at) & 0xFFFF);
+        }
+        return versions;
+    }
+
+    // The value of string `key` in the version resource's StringFileInfo:
+    // a String structure is its length, its value's length in characters
+    // (the final NUL included), its type, the key in UTF-16 with a NUL, and
+    // the value, aligned to four bytes from the structure's start.
+    std::string version_string(const std::string &key) const
+    {
+        std::size_t found = bytes_.find(utf16(key) + std::string(2, '\0'));
+        if (found == std::string::npos || found < 6) {
+            throw std::runtime_error("no version string " + key);
+        }
+        std::size_t start = found - 6;
+        std::size_t characters = u16(start + 2);
+        std::size_t value = start + (6 + 2 * (key.size() + 1) + 3) / 4 * 4;
+        std::string text;
+        for (std::size_t i = 0; i < characters; ++i) {
+            std::uint32_t c = u16(value + 2 * i);
+            if (c == 0) {
+                break;
+            }
+            text += static_cast<char>(c);
+        }
+        return text;
+    }
+
+private:
+    static std::string utf16(const std::string &text)
     {
         std::string wide;
         for (char c : text) {
             wide += c;
             wide += '\0';
         }
-        return bytes_.find(wide) != std::string::npos;
+        return wide;
     }
 
-private:
     std::uint32_t u16(std::size_t at) const { return byte(at) | byte(at + 1) << 8; }
     std::uint32_t u32(std::size_t at) const { return u16(at) | u16(at + 2) << 16; }
     std::uint32_t byte(std::size_t at) const { return static_cast<unsigned char>(bytes_.at(at)); }
@@ -106,16 +148,32 @@ TEST(PeImage, IsAConsoleProgramForIntel386ImportingOnlyKernel32AndMsvcrt)
     EXPECT_EQ(image.optional_magic(), 0x10B);   // PE32
     EXPECT_EQ(image.subsystem(), 3);            // IMAGE_SUBSYSTEM_WINDOWS_CUI
     EXPECT_EQ(image.imported_dlls(), (std::set<std::string>{"kernel32.dll", "msvcrt.dll"}));
+    // No link time, so that identical sources give identical files.
+    EXPECT_EQ(image.time_date_stamp(), 0u);
 }
 
-TEST(PeImage, CarriesVersionInformation)
+TEST(PeImage, CarriesTheProjectVersion)
 {
     PeImage image(ENVDUMP_PROGRAM);
     ASSERT_TRUE(image.has_signature());
-    EXPECT_TRUE(image.has_version_resource());
-    for (const char *text : {"ProductName", "FileDescription", "ProductVersion", "FileVersion", ENVDUMP_VERSION}) {
-        EXPECT_TRUE(image.contains_utf16(text)) << text;
+    ASSERT_TRUE(image.has_version_resource());
+
+    // "1.0.0" as file and product version 1.0.0.0.
+    std::vector<std::uint32_t> numbers;
+    std::istringstream version(ENVDUMP_VERSION);
+    for (std::string part; std::getline(version, part, '.');) {
+        numbers.push_back(static_cast<std::uint32_t>(std::stoul(part)));
     }
+    ASSERT_EQ(numbers.size(), 3u) << ENVDUMP_VERSION;
+    numbers.push_back(0);
+    std::vector<std::uint32_t> both = numbers;
+    both.insert(both.end(), numbers.begin(), numbers.end());
+    EXPECT_EQ(image.fixed_versions(), both);
+
+    EXPECT_EQ(image.version_string("FileVersion"), ENVDUMP_VERSION);
+    EXPECT_EQ(image.version_string("ProductVersion"), ENVDUMP_VERSION);
+    EXPECT_EQ(image.version_string("ProductName"), "envdump");
+    EXPECT_EQ(image.version_string("OriginalFilename"), "envdump.exe");
 }
 
 }

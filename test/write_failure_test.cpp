@@ -38,22 +38,13 @@ TEST_P(WriteFailure, ExitsOneWithTheErrorOnStandardError)
     const WriteFailureCase &c = GetParam();
     SKIP_IF_POSIX_ONLY(c.posix_only);
     Outcome outcome = spawn(ENVDUMP_PROGRAM, {}, *c.env, c.output);
-#ifdef _WIN32
-    // msvcrt picks its own errno for a pipe whose reader has gone (Wine's
-    // says EINVAL); any code will do, but there must be one.
-    const std::string prefix = "writing standard output failed (";
-    const std::string suffix = ")\r\n";
-    ASSERT_GT(outcome.err.size(), prefix.size() + suffix.size()) << outcome.err;
-    EXPECT_EQ(outcome.err.substr(0, prefix.size()), prefix);
-    EXPECT_EQ(outcome.err.substr(outcome.err.size() - suffix.size()), suffix);
-    const std::string code = outcome.err.substr(prefix.size(), outcome.err.size() - prefix.size() - suffix.size());
-    EXPECT_EQ(code.find_first_not_of("0123456789"), std::string::npos) << code;
-    EXPECT_NE(code, "0");
-#else
-    EXPECT_EQ(outcome.err, "writing standard output failed (" + std::to_string(c.error) + ")\n");
-#endif
+    expect_write_failure_message(outcome.err, c.error);
     EXPECT_EQ(outcome.exit_code, 1);
+#ifndef _WIN32
+    // SIGPIPE is ignored in these children; only on POSIX can a signal end
+    // the program instead.
     EXPECT_EQ(outcome.term_signal, 0);
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, WriteFailure,

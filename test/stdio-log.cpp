@@ -1,0 +1,147 @@
+// The wrapped side of the stdio calls named in test/CMakeLists.txt. Each
+// wrap logs its call and then makes the real one; printf and fprintf go on
+// to the C library's own vprintf and vfprintf, not to a header's inline
+// replacement that would itself call the wrapped calls.
+#include "stdio_log.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+std::string calls;
+std::size_t put = 0;
+
+// What printing `format` with `args` gives, as far as a listing's formats
+// go; `args` is left as it was.
+std::size_t formatted_length(const char *format, std::va_list args)
+{
+    std::va_list copy;
+    va_copy(copy, args);
+    char text[512];
+    int length = std::vsnprintf(text, sizeof text, format, copy);
+    va_end(copy);
+    return length > 0 ? static_cast<std::size_t>(length) : 0;
+}
+}
+
+void log_call(const char *name)
+{
+    calls += ' ';
+    calls += name;
+}
+
+const std::string &logged_calls()
+{
+    return calls;
+}
+
+std::size_t characters_put()
+{
+    return put;
+}
+
+extern "C" {
+int __real_setvbuf(FILE *stream, char *buffer, int mode, std::size_t size);
+int __real_putchar(int c);
+int __real_putc(int c, FILE *stream);
+int __real_fputc(int c, FILE *stream);
+int __real_puts(const char *text);
+int __real_fputs(const char *text, FILE *stream);
+int __real_vprintf(const char *format, std::va_list args);
+int __real_vfprintf(FILE *stream, const char *format, std::va_list args);
+int __real_fflush(FILE *stream);
+int __real_ferror(FILE *stream);
+
+int __wrap_setvbuf(FILE *stream, char *buffer, int mode, std::size_t size)
+{
+    log_call("setvbuf");
+    return __real_setvbuf(stream, buffer, mode, size);
+}
+
+int __wrap_putchar(int c)
+{
+    log_call("putchar");
+    ++put;
+    return __real_putchar(c);
+}
+
+int __wrap_putc(int c, FILE *stream)
+{
+    log_call("putc");
+    put += stream == stdout;
+    return __real_putc(c, stream);
+}
+
+int __wrap_fputc(int c, FILE *stream)
+{
+    log_call("fputc");
+    put += stream == stdout;
+    return __real_fputc(c, stream);
+}
+
+int __wrap_puts(const char *text)
+{
+    log_call("puts");
+    put += std::strlen(text) + 1;
+    return __real_puts(text);
+}
+
+int __wrap_fputs(const char *text, FILE *stream)
+{
+    log_call("fputs");
+    put += stream == stdout ? std::strlen(text) : 0;
+    return __real_fputs(text, stream);
+}
+
+int __wrap_printf(const char *format, ...)
+{
+    log_call("printf");
+    std::va_list args;
+    va_start(args, format);
+    put += formatted_length(format, args);
+    int result = __real_vprintf(format, args);
+    va_end(args);
+    return result;
+}
+
+int __wrap_fprintf(FILE *stream, const char *format, ...)
+{
+    log_call("fprintf");
+    std::va_list args;
+    va_start(args, format);
+    int result = __real_vfprintf(stream, format, args);
+    va_end(args);
+    return result;
+}
+
+int __wrap_vprintf(const char *format, std::va_list args)
+{
+    log_call("vprintf");
+    put += formatted_length(format, args);
+    return __real_vprintf(format, args);
+}
+
+int __wrap_vfprintf(FILE *stream, const char *format, std::va_list args)
+{
+    log_call("vfprintf");
+    return __real_vfprintf(stream, format, args);
+}
+
+int __wrap_fflush(FILE *stream)
+{
+    log_call("fflush");
+    return __real_fflush(stream);
+}
+
+int __wrap_ferror(FILE *stream)
+{
+    log_call("ferror");
+    return __real_ferror(stream);
+}
+}
+
+void report(const std::string &text)
+{
+    __real_fputs(text.c_str(), stderr);
+}
