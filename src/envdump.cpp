@@ -1,5 +1,8 @@
 // envdump: writes its process's environment block to standard output, one
 // entry per line, in block order and byte for byte.
+//
+// The C headers, not <cstdio>: the static Linux program is compiled
+// against musl's headers alone, with no C++ library beside them.
 #include <errno.h>
 #include <stdio.h>
 
