@@ -10,6 +10,15 @@
 #include <windows.h>
 #endif
 
+// Names each instance of a parameterized test after its case's `name`.
+struct CaseName {
+    template <typename Case>
+    std::string operator()(const testing::TestParamInfo<Case> &info) const
+    {
+        return info.param.name;
+    }
+};
+
 // The bytes that reach a pipe when the program writes `text`: on Windows
 // every line feed becomes carriage return and line feed.
 inline std::string as_written(const std::string &text)

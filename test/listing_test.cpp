@@ -27,9 +27,7 @@ TEST_P(Listing, WritesTheBlockByteForByte)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Listing, testing::ValuesIn(listing_cases()),
-                         [](const testing::TestParamInfo<ListingCase> &info) {
-                             return std::string(info.param.name);
-                         });
+                         CaseName());
 
 // Random environments of random sizes; the seed is printed on failure.
 TEST(RandomListing, RoundTripsHundredsOfEnvironments)

@@ -40,9 +40,7 @@ INSTANTIATE_TEST_SUITE_P(Codes, Failure,
                                          FailureCase{"Zero", "0", "GetEnvironmentStrings failed (0)"},
                                          FailureCase{"AboveIntMax", "0x80070005",
                                                      "GetEnvironmentStrings failed (-2147024891)"}),
-                         [](const testing::TestParamInfo<FailureCase> &info) {
-                             return std::string(info.param.name);
-                         });
+                         CaseName());
 
 struct ReleaseCase {
     const char *name;
@@ -87,8 +85,6 @@ INSTANTIATE_TEST_SUITE_P(Outputs, Release,
                                          ReleaseCase{"ReaderGone", Output::ReaderGone, EPIPE, nullptr},
                                          ReleaseCase{"Closed", Output::Closed, EBADF, nullptr},
                                          ReleaseCase{"Full", Output::Full, ENOSPC, "there is no /dev/full"}),
-                         [](const testing::TestParamInfo<ReleaseCase> &info) {
-                             return std::string(info.param.name);
-                         });
+                         CaseName());
 
 }

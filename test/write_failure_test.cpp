@@ -54,9 +54,7 @@ INSTANTIATE_TEST_SUITE_P(Outputs, WriteFailure,
                                          WriteFailureCase{"ClosedLarge", Output::Closed, &large_env, EBADF, nullptr},
                                          WriteFailureCase{"ReaderGoneSmall", Output::ReaderGone, &small_env, EPIPE, nullptr},
                                          WriteFailureCase{"ReaderGoneLarge", Output::ReaderGone, &large_env, EPIPE, nullptr}),
-                         [](const testing::TestParamInfo<WriteFailureCase> &info) {
-                             return std::string(info.param.name);
-                         });
+                         CaseName());
 
 #ifndef _WIN32
 // Like any filter, the program ends quietly when its reader goes away.
