@@ -1,7 +1,8 @@
 // The three calls the listing needs to get, release and explain the
 // process's narrow environment block. On Windows they are KERNEL32's own;
 // elsewhere, and in test programs that link a stand-in, they are declared
-// here with the same names and meanings.
+// here with the same meanings (the test programs give them names of their
+// own).
 #ifndef ENVDUMP_COMPAT_ENVIRONMENT_H
 #define ENVDUMP_COMPAT_ENVIRONMENT_H
 

@@ -12,6 +12,9 @@ TEST(PosixEnvironment, ReportsOutOfMemoryWhenTheBlockCannotBeAllocated)
 #ifdef ENVDUMP_SANITIZE
     GTEST_SKIP() << "the sanitizers' own mappings do not fit under the data limit";
 #endif
+    if (under_emulator()) {
+        GTEST_SKIP() << "the data limit would bind the emulator, not the program";
+    }
     // Enough data for the C library to start and to print, but not for a
     // copy of this environment, which lives on the stack until copied.
     std::vector<std::string> env;

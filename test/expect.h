@@ -68,6 +68,16 @@ inline void expect_write_failure_message(const std::string &err, int error)
 #endif
 }
 
+#ifdef _WIN32
+// Whether this is Wine rather than Windows: only Wine's ntdll exports its
+// version.
+inline bool running_under_wine()
+{
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+#endif
+
 // Why the platform cannot pass arbitrary bytes through a child's
 // environment, or null. Windows starts a process by converting the narrow
 // block to UTF-16 through the ANSI code page and back; under a single-byte

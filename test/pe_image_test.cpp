@@ -1,155 +1,49 @@
-// The built envdump.exe is a 32-bit console image that needs nothing
-// beyond what every Windows has.
-#include <algorithm>
-#include <cctype>
+// The built envdump.exe is a console image for its Windows build that
+// needs nothing beyond what every Windows has.
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "pe_image.h"
+
 namespace {
 
-class PeImage {
-public:
-    explicit PeImage(const char *path)
-    {
-        std::ifstream file(path, std::ios::binary);
-        bytes_.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    }
+#ifdef _WIN64
+constexpr std::uint16_t expected_machine = 0x8664;  // IMAGE_FILE_MACHINE_AMD64
+constexpr std::uint16_t expected_magic = 0x20B;     // PE32+
+// IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA: 64-bit address space layout
+// randomization, for 64-bit images only.
+constexpr std::uint16_t high_entropy_va = 0x0020;
+#else
+constexpr std::uint16_t expected_machine = 0x14C;  // IMAGE_FILE_MACHINE_I386
+constexpr std::uint16_t expected_magic = 0x10B;    // PE32
+constexpr std::uint16_t high_entropy_va = 0;
+#endif
 
-    bool has_signature() const
-    {
-        return bytes_.size() > 0x40 && bytes_.compare(0, 2, "MZ") == 0 &&
-               bytes_.compare(pe(), 4, std::string("PE\0\0", 4)) == 0;
-    }
-    std::uint16_t machine() const { return u16(pe() + 4); }
-    std::uint32_t time_date_stamp() const { return u32(pe() + 8); }
-    std::uint16_t optional_magic() const { return u16(optional()); }
-    std::uint16_t subsystem() const { return u16(optional() + 68); }
-
-    std::set<std::string> imported_dlls() const
-    {
-        std::set<std::string> dlls;
-        std::uint32_t descriptor = offset_of(directory(1));
-        for (; u32(descriptor + 12) != 0; descriptor += 20) {
-            std::string name(bytes_.c_str() + offset_of(u32(descriptor + 12)));
-            std::transform(name.begin(), name.end(), name.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-            dlls.insert(name);
-        }
-        return dlls;
-    }
-
-    // Whether the resource directory has a version resource (RT_VERSION).
-    bool has_version_resource() const
-    {
-        std::uint32_t rva = directory(2);
-        if (rva == 0) {
-            return false;
-        }
-        std::size_t root = offset_of(rva);
-        std::size_t named = u16(root + 12);
-        std::size_t ids = u16(root + 14);
-        for (std::size_t i = named; i < named + ids; ++i) {
-            if (u32(root + 16 + 8 * i) == 16) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-    // The file and product versions of VS_FIXEDFILEINFO, each as its four
-    // numbers, found by the structure's signature.
-    std::vector<std::uint32_t> fixed_versions() const
-    {
-        std::size_t info = bytes_.find(std::string("\xBD\x04\xEF\xFE", 4));
-        if (info == std::string::npos) {
-            throw std::runtime_error("no VS_FIXEDFILEINFO");
-        }
-        std::vector<std::uint32_t> versions;
-        for (std::size_t at = info + 8; at < info + 24; at += 4) {
-            versions.push_back(u32(at) >> 16);
-            versions.push_back(u32(at) & 0xFFFF);
-        }
-        return versions;
-    }
-
-    // The value of string `key` in the version resource's StringFileInfo:
-    // a String structure is its length, its value's length in characters
-    // (the final NUL included), its type, the key in UTF-16 with a NUL, and
-    // the value, aligned to four bytes from the structure's start.
-    std::string version_string(const std::string &key) const
-    {
-        std::size_t found = bytes_.find(utf16(key) + std::string(2, '\0'));
-        if (found == std::string::npos || found < 6) {
-            throw std::runtime_error("no version string " + key);
-        }
-        std::size_t start = found - 6;
-        std::size_t characters = u16(start + 2);
-        std::size_t value = start + (6 + 2 * (key.size() + 1) + 3) / 4 * 4;
-        std::string text;
-        for (std::size_t i = 0; i < characters; ++i) {
-            std::uint32_t c = u16(value + 2 * i);
-            if (c == 0) {
-                break;
-            }
-            text += static_cast<char>(c);
-        }
-        return text;
-    }
-
-private:
-    static std::string utf16(const std::string &text)
-    {
-        std::string wide;
-        for (char c : text) {
-            wide += c;
-            wide += '\0';
-        }
-        return wide;
-    }
-
-    std::uint32_t u16(std::size_t at) const { return byte(at) | byte(at + 1) << 8; }
-    std::uint32_t u32(std::size_t at) const { return u16(at) | u16(at + 2) << 16; }
-    std::uint32_t byte(std::size_t at) const { return static_cast<unsigned char>(bytes_.at(at)); }
-    std::size_t pe() const { return u32(0x3C); }
-    std::size_t optional() const { return pe() + 24; }
-    // Address of data directory `index` of a PE32 image: 1 imports, 2 resources.
-    std::uint32_t directory(std::size_t index) const { return u32(optional() + 96 + 8 * index); }
-
-    // File offset of a relative virtual address, through the section table.
-    std::size_t offset_of(std::uint32_t rva) const
-    {
-        std::size_t sections = optional() + u16(pe() + 20);
-        for (std::size_t i = 0; i < u16(pe() + 6); ++i) {
-            std::size_t section = sections + 40 * i;
-            std::uint32_t start = u32(section + 12);
-            if (rva >= start && rva < start + u32(section + 16)) {
-                return rva - start + u32(section + 20);
-            }
-        }
-        throw std::out_of_range("address outside every section");
-    }
-
-    std::string bytes_;
-};
-
-TEST(PeImage, IsAConsoleProgramForIntel386ImportingOnlyKernel32AndMsvcrt)
+TEST(PeImage, IsAConsoleProgramForItsBuildImportingOnlyKernel32AndMsvcrt)
 {
     PeImage image(ENVDUMP_PROGRAM);
     ASSERT_TRUE(image.has_signature());
-    EXPECT_EQ(image.machine(), 0x14C);          // IMAGE_FILE_MACHINE_I386
-    EXPECT_EQ(image.optional_magic(), 0x10B);   // PE32
-    EXPECT_EQ(image.subsystem(), 3);            // IMAGE_SUBSYSTEM_WINDOWS_CUI
+    EXPECT_EQ(image.machine(), expected_machine);
+    EXPECT_EQ(image.optional_magic(), expected_magic);
+    EXPECT_EQ(image.subsystem(), 3);  // IMAGE_SUBSYSTEM_WINDOWS_CUI
     EXPECT_EQ(image.imported_dlls(), (std::set<std::string>{"kernel32.dll", "msvcrt.dll"}));
     // No link time, so that identical sources give identical files.
     EXPECT_EQ(image.time_date_stamp(), 0u);
+}
+
+TEST(PeImage, HasTheSecurityAndTerminalServerCharacteristics)
+{
+    PeImage image(ENVDUMP_PROGRAM);
+    ASSERT_TRUE(image.has_signature());
+    const std::uint16_t dynamic_base = 0x0040;
+    const std::uint16_t nx_compat = 0x0100;
+    const std::uint16_t terminal_server_aware = 0x8000;
+    EXPECT_EQ(image.dll_characteristics(), dynamic_base | nx_compat | terminal_server_aware | high_entropy_va);
 }
 
 TEST(PeImage, CarriesTheProjectVersion)

@@ -47,12 +47,6 @@ std::string read_all(HANDLE pipe)
     return data;
 }
 
-bool running_under_wine()
-{
-    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
 std::string name_of(const std::string &entry)
 {
     // A name may itself begin with '=', as in "=C:=C:\".
@@ -84,6 +78,16 @@ void separate_host_entries(const std::vector<std::string> &env, Outcome &outcome
     }
     outcome.host_added = rest;
     outcome.out.resize(given);
+}
+
+bool under_emulator()
+{
+    return false;
+}
+
+const char *emulator_cannot_carry(const std::vector<std::string> &)
+{
+    return nullptr;
 }
 
 Outcome spawn(const std::string &program, const std::vector<std::string> &args,

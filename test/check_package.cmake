@@ -1,0 +1,66 @@
+# Makes what a user gets from this build, in STAGE: the programs as
+# `cmake --install --strip` puts them (STAGE/install) and every package of
+# `cpack` unpacked (STAGE/<extension>). Checks each package against its
+# .sha256 and its members, with their modes and owners, against
+# EXPECTED_<extension>. The Shipped tests then check the programs.
+function(run)
+    execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    if(NOT result EQUAL 0)
+        string(REPLACE ";" " " command "${ARGN}")
+        message(FATAL_ERROR "${command} exited ${result}:\n${output}")
+    endif()
+endfunction()
+
+file(REMOVE_RECURSE ${STAGE})
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${STAGE}/install --strip)
+run(cpack --config ${BUILD_DIR}/CPackConfig.cmake -B ${STAGE}/packages)
+file(REMOVE_RECURSE ${STAGE}/packages/_CPack_Packages)
+
+set(checked "")
+file(GLOB packages ${STAGE}/packages/*.zip ${STAGE}/packages/*.tar.gz ${STAGE}/packages/*.deb)
+foreach(package IN LISTS packages)
+    get_filename_component(name ${package} NAME)
+    string(REGEX MATCH "(zip|tar\\.gz|deb)$" kind ${name})
+    string(REPLACE "." "_" kind ${kind})
+    list(APPEND checked ${kind})
+
+    file(SHA256 ${package} sum)
+    file(READ ${package}.sha256 recorded)
+    if(NOT recorded STREQUAL "${sum}  ${name}\n")
+        message(FATAL_ERROR "${name}.sha256 says '${recorded}', the file's SHA-256 is ${sum}")
+    endif()
+
+    set(unpacked ${STAGE}/${kind})
+    file(MAKE_DIRECTORY ${unpacked})
+    set(archive ${package})
+    if(kind STREQUAL "deb")
+        set(archive ${STAGE}/packages/data.tar)
+        run(sh -c "dpkg-deb --fsys-tarfile \"$1\" > \"$2\"" sh ${package} ${archive})
+    endif()
+    run(${CMAKE_COMMAND} -E chdir ${unpacked} ${CMAKE_COMMAND} -E tar xf ${archive})
+    if(kind STREQUAL "deb")
+        execute_process(COMMAND dpkg-deb --field ${package} Architecture OUTPUT_VARIABLE architecture
+            OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+        if(NOT architecture STREQUAL DEB_ARCHITECTURE)
+            message(FATAL_ERROR "${name} is for ${architecture}, expected ${DEB_ARCHITECTURE}")
+        endif()
+    endif()
+
+    # Each member as its mode, owner, group and name; the owner by name where
+    # the archive records one, by number otherwise.
+    execute_process(COMMAND ${CMAKE_COMMAND} -E tar tvf ${archive} OUTPUT_VARIABLE listing COMMAND_ERROR_IS_FATAL ANY)
+    string(REGEX REPLACE "([^ \n]+) +[0-9]+ +([^ \n]+) +([^ \n]+) +[0-9]+ +[0-9]+ +[A-Za-z]+ +[0-9:]+ +([^\n]+)"
+        "\\1 \\2/\\3 \\4" members "${listing}")
+    string(REGEX REPLACE "\n$" "" members "${members}")
+    string(REPLACE "\n" ";" members "${members}")
+    if(NOT members STREQUAL "${EXPECTED_${kind}}")
+        string(REPLACE ";" "\n  " members "${members}")
+        string(REPLACE ";" "\n  " expected "${EXPECTED_${kind}}")
+        message(FATAL_ERROR "${name} holds\n  ${members}\nexpected\n  ${expected}")
+    endif()
+endforeach()
+
+list(SORT checked)
+if(NOT checked STREQUAL "${KINDS}")
+    message(FATAL_ERROR "cpack made packages of kinds '${checked}', expected '${KINDS}'")
+endif()

@@ -1,0 +1,70 @@
+// Reads the headers of an ELF file, of either class, that the tests check.
+#ifndef ENVDUMP_TEST_ELF_IMAGE_H
+#define ENVDUMP_TEST_ELF_IMAGE_H
+
+#include <elf.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+class ElfImage {
+public:
+    struct Segment {
+        std::uint32_t type;
+        std::uint64_t align;
+    };
+
+    explicit ElfImage(const std::string &path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (bytes.size() <= EI_NIDENT || bytes.compare(0, SELFMAG, ELFMAG) != 0) {
+            throw std::runtime_error(path + " is not an ELF file");
+        }
+        if (bytes[EI_CLASS] == ELFCLASS64) {
+            read<Elf64_Ehdr, Elf64_Phdr, Elf64_Shdr>(bytes);
+        } else {
+            read<Elf32_Ehdr, Elf32_Phdr, Elf32_Shdr>(bytes);
+        }
+    }
+
+    std::uint16_t machine() const { return machine_; }
+    const std::vector<Segment> &segments() const { return segments_; }
+    const std::vector<std::uint32_t> &section_types() const { return section_types_; }
+
+private:
+    template <typename Header>
+    static Header at(const std::string &bytes, std::size_t offset)
+    {
+        Header header{};
+        if (offset + sizeof header > bytes.size()) {
+            throw std::runtime_error("header at " + std::to_string(offset) + " runs past the file's end");
+        }
+        bytes.copy(reinterpret_cast<char *>(&header), sizeof header, offset);
+        return header;
+    }
+
+    template <typename Ehdr, typename Phdr, typename Shdr>
+    void read(const std::string &bytes)
+    {
+        const Ehdr file = at<Ehdr>(bytes, 0);
+        machine_ = file.e_machine;
+        for (std::size_t i = 0; i < file.e_phnum; ++i) {
+            const Phdr segment = at<Phdr>(bytes, file.e_phoff + i * sizeof(Phdr));
+            segments_.push_back({segment.p_type, segment.p_align});
+        }
+        for (std::size_t i = 0; i < file.e_shnum; ++i) {
+            section_types_.push_back(at<Shdr>(bytes, file.e_shoff + i * sizeof(Shdr)).sh_type);
+        }
+    }
+
+    std::uint16_t machine_ = 0;
+    std::vector<Segment> segments_;
+    std::vector<std::uint32_t> section_types_;
+};
+
+#endif

@@ -1,0 +1,84 @@
+// The programs as users get them: installed with --strip, and unpacked from
+// each package by check_package.cmake.
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cases.h"
+#include "expect.h"
+#include "spawn.h"
+
+#ifdef _WIN32
+#include "pe_image.h"
+#else
+#include "elf_image.h"
+#endif
+
+namespace {
+
+// ENVDUMP_SHIPPED: the programs' paths, separated by ':'.
+std::vector<std::string> shipped_programs()
+{
+    std::vector<std::string> paths;
+    const std::string all = ENVDUMP_SHIPPED;
+    for (std::size_t start = 0; start <= all.size();) {
+        std::size_t end = std::min(all.find(':', start), all.size());
+        paths.push_back(all.substr(start, end - start));
+        start = end + 1;
+    }
+    return paths;
+}
+
+// Names an instance after where its program came from: test/shipped/NAME/...
+struct WhereFrom {
+    std::string operator()(const testing::TestParamInfo<std::string> &info) const
+    {
+        const std::string prefix = "test/shipped/";
+        return info.param.substr(prefix.size(), info.param.find('/', prefix.size()) - prefix.size());
+    }
+};
+
+class Shipped : public testing::TestWithParam<std::string> {};
+
+TEST_P(Shipped, ListsAnExactEnvironment)
+{
+    const std::vector<std::string> env{"ZED=1", "ALPHA=2", "=C:=C:\\work", "VALUE=one\ntwo", "PERCENT=%s%d"};
+    Outcome outcome = spawn(GetParam(), {"--help"}, env);
+    separate_host_entries(env, outcome);
+    EXPECT_EQ(outcome.out, as_written(lines(env)));
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.exit_code, 0);
+}
+
+#ifdef _WIN32
+TEST_P(Shipped, IsStrippedWithNoLinkTimeAndAValidChecksum)
+{
+    PeImage image(GetParam());
+    ASSERT_TRUE(image.has_signature());
+    EXPECT_EQ(image.time_date_stamp(), 0u);
+    if (image.checksum() != 0) {
+        EXPECT_EQ(image.checksum(), image.computed_checksum());
+    }
+    EXPECT_EQ(image.symbol_count(), 0u);
+    for (const std::string &name : image.section_names()) {
+        EXPECT_NE(name.rfind(".debug", 0), 0u) << name;
+    }
+}
+#else
+TEST_P(Shipped, IsStrippedStaticAndAtMost64KiB)
+{
+    const ElfImage image(GetParam());
+    for (std::uint32_t type : image.section_types()) {
+        EXPECT_NE(type, static_cast<std::uint32_t>(SHT_SYMTAB));
+        EXPECT_NE(type, static_cast<std::uint32_t>(SHT_DYNAMIC));
+    }
+    std::ifstream file(GetParam(), std::ios::binary | std::ios::ate);
+    EXPECT_LE(static_cast<long long>(file.tellg()), 64 * 1024);
+}
+#endif
+
+INSTANTIATE_TEST_SUITE_P(Programs, Shipped, testing::ValuesIn(shipped_programs()), WhereFrom());
+
+}
