@@ -2,9 +2,7 @@
 # `cmake --install --strip` puts them (STAGE/install) and every package of
 # `cpack` unpacked (STAGE/<extension>). Checks each package against its
 # .sha256 and its members, with their modes and owners, against
-# EXPECTED_<extension>, and that the unpacked CRLF_FILES end every line
-# with carriage return and line feed. The Shipped tests then check the
-# programs.
+# EXPECTED_<extension>. The Shipped tests then check what it unpacked.
 function(run)
     execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
     if(NOT result EQUAL 0)
@@ -59,15 +57,6 @@ foreach(package IN LISTS packages)
         string(REPLACE ";" "\n  " members "${members}")
         string(REPLACE ";" "\n  " expected "${EXPECTED_${kind}}")
         message(FATAL_ERROR "${name} holds\n  ${members}\nexpected\n  ${expected}")
-    endif()
-endforeach()
-
-foreach(text IN LISTS CRLF_FILES)
-    file(READ ${STAGE}/${text} content)
-    string(REPLACE "\r\n" "" bare "${content}")
-    string(FIND "${bare}" "\n" line_feed)
-    if(bare STREQUAL content OR NOT line_feed EQUAL -1)
-        message(FATAL_ERROR "${text} does not end every line with carriage return and line feed")
     endif()
 endforeach()
 

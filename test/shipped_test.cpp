@@ -1,6 +1,7 @@
 // The programs as users get them: installed with --strip, and unpacked from
 // each package by check_package.cmake.
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,21 @@ TEST_P(Shipped, IsStrippedStaticAndAtMost64KiB)
     }
     std::ifstream file(GetParam(), std::ios::binary | std::ios::ate);
     EXPECT_LE(static_cast<long long>(file.tellg()), 64 * 1024);
+}
+#endif
+
+#ifdef _WIN32
+// The zip's texts are for Windows users: CR LF at every line end.
+TEST(ShippedTexts, EndEveryLineWithCarriageReturnAndLineFeed)
+{
+    for (const char *path : {"test/shipped/zip/README.txt", "test/shipped/zip/LICENSE.txt"}) {
+        std::ifstream file(path, std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        ASSERT_NE(text.find('\n'), std::string::npos) << path;
+        for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
+            ASSERT_TRUE(at > 0 && text[at - 1] == '\r') << path << ": a bare line feed at byte " << at;
+        }
+    }
 }
 #endif
 
