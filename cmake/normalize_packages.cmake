@@ -10,7 +10,7 @@ if(epoch STREQUAL "")
 endif()
 
 function(run)
-    execute_process(COMMAND ${ARGN} RESULT_VARIABLE result COMMAND_ECHO NONE)
+    execute_process(COMMAND ${ARGN} RESULT_VARIABLE result)
     if(NOT result EQUAL 0)
         string(REPLACE ";" " " command "${ARGN}")
         message(FATAL_ERROR "${command}: ${result}")
