@@ -39,11 +39,9 @@ foreach(package IN LISTS packages)
     endif()
     run(${CMAKE_COMMAND} -E chdir ${unpacked} ${CMAKE_COMMAND} -E tar xf ${archive})
     if(kind STREQUAL "deb")
-        execute_process(COMMAND dpkg-deb --field ${package} Architecture OUTPUT_VARIABLE architecture
-            OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-        if(NOT architecture STREQUAL DEB_ARCHITECTURE)
-            message(FATAL_ERROR "${name} is for ${architecture}, expected ${DEB_ARCHITECTURE}")
-        endif()
+        # For the Shipped tests, which know the architecture they were
+        # compiled for.
+        run(sh -c "dpkg-deb --field \"$1\" Architecture > \"$2\"" sh ${package} ${STAGE}/deb.architecture)
     endif()
 
     # Each member as its mode, owner, group and name; the owner by name where

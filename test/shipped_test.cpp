@@ -1,5 +1,6 @@
 // The programs as users get them: installed with --strip, and unpacked from
 // each package by check_package.cmake.
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -68,6 +69,30 @@ TEST_P(Shipped, IsStrippedWithNoLinkTimeAndAValidChecksum)
     }
 }
 #else
+#if defined(__aarch64__)
+const std::string debian_architecture = "arm64";
+#elif defined(__x86_64__)
+const std::string debian_architecture = "amd64";
+#endif
+
+// The .deb and the .tar.gz are named for the machine that the program,
+// compiled like these tests, runs on.
+TEST(ShippedPackages, AreForTheArchitectureOfTheirProgram)
+{
+    std::ifstream field("test/shipped/deb.architecture");
+    std::string architecture;
+    ASSERT_TRUE(std::getline(field, architecture));
+    EXPECT_EQ(architecture, debian_architecture);
+    const std::vector<std::string> programs = shipped_programs();
+    EXPECT_EQ(std::count_if(programs.begin(), programs.end(),
+                            [](const std::string &path) {
+                                return path.find("/envdump-" ENVDUMP_VERSION "-linux-" + debian_architecture + "/") !=
+                                       std::string::npos;
+                            }),
+              1)
+        << ENVDUMP_SHIPPED;
+}
+
 TEST_P(Shipped, IsStrippedStaticAndAtMost64KiB)
 {
     const ElfImage image(GetParam());
