@@ -38,12 +38,19 @@ int main()
         ++cursor;
     }
 
+    // errno tells why a write of the walk failed only until the next call
+    // that sets it, and releasing the block may.
+    int write_error = ferror(stdout) ? errno : 0;
     FreeEnvironmentStringsA(block);
 
     // A listing cut short by a full disk or a closed pipe must not look
-    // like a complete one to the script that captured it.
-    if (fflush(stdout) != 0 || ferror(stdout)) {
-        fprintf(stderr, "writing standard output failed (%d)\n", errno);
+    // like a complete one to the script that captured it, even when the
+    // output works again by the final flush.
+    if (fflush(stdout) != 0 && write_error == 0) {
+        write_error = errno;
+    }
+    if (write_error != 0 || ferror(stdout)) {
+        fprintf(stderr, "writing standard output failed (%d)\n", write_error);
         return 1;
     }
     return 0;

@@ -2,6 +2,7 @@
 #ifndef ENVDUMP_TEST_CASES_H
 #define ENVDUMP_TEST_CASES_H
 
+#include <cstddef>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -21,6 +22,10 @@ struct ListingCase {
 };
 
 std::vector<ListingCase> listing_cases();
+
+// The size of the buffer that the listing gives stdout. The stand-ins' call
+// log shows the size it asks for.
+constexpr std::size_t output_buffer_size = 64 * 1024;
 
 // Names a case in test output, in place of a dump of its bytes.
 void PrintTo(const ListingCase &c, std::ostream *os);

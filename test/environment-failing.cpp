@@ -1,11 +1,13 @@
 // Stand-in whose GetEnvironmentStrings always fails, with the error code
 // taken from ENVDUMP_STANDIN_ERROR, so tests can drive the failure path of
 // the real listing. At exit it reports on standard error the calls the
-// listing made, its stdio calls included.
+// listing made, its stdio calls included; its GetLastError marks stdout
+// (failing_standin.h).
 #include "environment.h"
 
 #include <cstdlib>
 
+#include "failing_standin.h"
 #include "stdio_log.h"
 
 namespace {
@@ -31,6 +33,7 @@ int FreeEnvironmentStringsA(char *)
 uint32_t GetLastError(void)
 {
     log_call("GetLastError");
+    mark_stdout(last_error_mark);
     const char *code = std::getenv("ENVDUMP_STANDIN_ERROR");
     return code == nullptr ? 0 : static_cast<uint32_t>(std::strtoul(code, nullptr, 0));
 }

@@ -3,11 +3,25 @@
 // pointer handed out, and how many characters the listing had put by the
 // first release. A released block is not freed but overwritten, so that a
 // listing that reads it afterwards writes the poison instead of the
-// entries; it is freed at exit.
+// entries; it is freed at exit. Releasing also sets errno, as a real free
+// may. With ENVDUMP_STANDIN_STDOUT=works-after-release in the environment,
+// the release puts the null device under stdout: a listing whose writes
+// failed during the walk then finds its final flush succeeding.
 #include "environment.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#define NULL_DEVICE "NUL"
+#else
+#include <unistd.h>
+#define NULL_DEVICE "/dev/null"
+#endif
 
 #include "recording_block.h"
 #include "stdio_log.h"
@@ -26,6 +40,16 @@ void report_at_exit()
            std::to_string(put_at_release) + " characters put\n");
     std::free(handed_out);
 }
+
+void put_null_device_under_stdout()
+{
+    const int null_device = open(NULL_DEVICE, O_WRONLY);
+    if (null_device < 0 || dup2(null_device, fileno(stdout)) < 0) {
+        report("the null device could not be put under stdout\n");
+        std::abort();
+    }
+    close(null_device);
+}
 }
 
 char *GetEnvironmentStrings(void)
@@ -35,6 +59,12 @@ char *GetEnvironmentStrings(void)
     for (const std::string &entry : recording_entries()) {
         block += entry;
         block += '\0';
+    }
+    // Only a listing larger than stdout's buffer has writes that fail
+    // during the walk.
+    if (recording_characters() <= stdout_buffer_size()) {
+        report("the recording block fits stdout's buffer of " + std::to_string(stdout_buffer_size()) + " bytes\n");
+        std::abort();
     }
     handed_out_size = block.size() + 1;
     handed_out = static_cast<char *>(std::malloc(handed_out_size));
@@ -53,6 +83,11 @@ int FreeEnvironmentStringsA(char *block)
         // on from anywhere still finds the end.
         std::memset(block, '#', handed_out_size - 2);
     }
+    const char *output = std::getenv("ENVDUMP_STANDIN_STDOUT");
+    if (output != nullptr && std::strcmp(output, "works-after-release") == 0) {
+        put_null_device_under_stdout();
+    }
+    errno = EDOM;
     return 1;
 }
 

@@ -47,25 +47,10 @@ inline std::string as_written(const std::string &text)
 #define SKIP_IF_POSIX_ONLY(posix_only) static_cast<void>(posix_only)
 #endif
 
-// Checks the message that a failed write of stdout leaves on stderr. On
-// POSIX it carries `error`; msvcrt picks its own errno for some failures
-// (Wine's says EINVAL for a pipe whose reader has gone), so on Windows any
-// code will do, but there must be one.
-inline void expect_write_failure_message(const std::string &err, int error)
+// The message that a failed write of stdout leaves on stderr.
+inline std::string write_failure_message(int error)
 {
-#ifdef _WIN32
-    static_cast<void>(error);
-    const std::string prefix = "writing standard output failed (";
-    const std::string suffix = ")\r\n";
-    ASSERT_GT(err.size(), prefix.size() + suffix.size()) << err;
-    EXPECT_EQ(err.substr(0, prefix.size()), prefix);
-    EXPECT_EQ(err.substr(err.size() - suffix.size()), suffix);
-    const std::string code = err.substr(prefix.size(), err.size() - prefix.size() - suffix.size());
-    EXPECT_EQ(code.find_first_not_of("0123456789"), std::string::npos) << code;
-    EXPECT_NE(code, "0");
-#else
-    EXPECT_EQ(err, "writing standard output failed (" + std::to_string(error) + ")\n");
-#endif
+    return as_written("writing standard output failed (" + std::to_string(error) + ")\n");
 }
 
 #ifdef _WIN32

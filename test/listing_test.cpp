@@ -120,4 +120,54 @@ TEST(DoubleByteCodePage, ListsTextOfTheCodePage)
 }
 #endif
 
+#ifndef _WIN32
+struct BufferingCase {
+    const char *name;
+    std::vector<std::string> env;
+};
+
+void PrintTo(const BufferingCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class Buffering : public testing::TestWithParam<BufferingCase> {};
+
+// stdout is fully buffered in the listing's buffer: a listing that fits in
+// it reaches the output in one write, a larger one in writes of the
+// buffer's size and then one of the rest. The C library may keep a few of
+// the buffer's bytes for itself (musl keeps 8 for ungetc), and may send the
+// character that found the buffer full in the same write.
+TEST_P(Buffering, WritesOnlyWholeBuffersBeforeTheLast)
+{
+    const BufferingCase &c = GetParam();
+    Outcome outcome = spawn(ENVDUMP_PROGRAM, {}, c.env, Output::SeparateWrites);
+    ASSERT_EQ(outcome.out, lines(c.env));
+    ASSERT_EQ(outcome.exit_code, 0);
+    const std::size_t smallest_full = output_buffer_size - 8;
+    const std::size_t largest_full = output_buffer_size + 1;
+    ASSERT_FALSE(outcome.writes.empty());
+    if (outcome.out.size() <= smallest_full) {
+        EXPECT_EQ(outcome.writes.size(), 1u);
+    }
+    for (std::size_t i = 0; i < outcome.writes.size(); ++i) {
+        EXPECT_LE(outcome.writes[i], largest_full) << "write " << i;
+        if (i + 1 < outcome.writes.size()) {
+            EXPECT_GE(outcome.writes[i], smallest_full) << "write " << i;
+        }
+    }
+}
+
+// An entry can be at most 128 KiB long for execve; the largest case is
+// made of several.
+INSTANTIATE_TEST_SUITE_P(
+    Listings, Buffering,
+    testing::Values(BufferingCase{"Typical", {"HOME=/home/user", "PATH=/usr/local/bin:/usr/bin:/bin", "TERM=xterm"}},
+                    BufferingCase{"ThirtyTwoKiB", {"A=1", "B=" + std::string(32 * 1024, 'b'), "C=3"}},
+                    BufferingCase{"OverThreeBuffers",
+                                  {"A=" + std::string(70000, 'a'), "B=" + std::string(70000, 'b'),
+                                   "C=" + std::string(70000, 'c'), "D=4"}}),
+    CaseName());
+#endif
+
 }

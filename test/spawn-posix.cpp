@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,9 +34,10 @@ std::vector<char *> pointers(std::vector<std::string> &strings)
     return result;
 }
 
-// Reads both pipes until the child closes them, so neither can fill up and
-// stall the child.
-void drain(int out_fd, int err_fd, Outcome &outcome)
+// Reads both outputs until the child closes them, so neither can fill up
+// and stall the child. With `separate_writes`, stdout is a socket that hands
+// over one of the child's writes per read, whole.
+void drain(int out_fd, int err_fd, bool separate_writes, Outcome &outcome)
 {
     pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
     std::string *sinks[2] = {&outcome.out, &outcome.err};
@@ -43,17 +45,22 @@ void drain(int out_fd, int err_fd, Outcome &outcome)
     for (pollfd &fd : fds) {
         open_fds += fd.fd >= 0;
     }
-    char buffer[65536];
+    // Larger than any one write the socket can carry, so that a read of it
+    // gets a write whole.
+    std::vector<char> buffer(1 << 20);
     while (open_fds > 0) {
         check(poll(fds, 2, -1) >= 0 || errno == EINTR, "poll");
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0) {
                 continue;
             }
-            ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            ssize_t n = read(fds[i].fd, buffer.data(), buffer.size());
             check(n >= 0 || errno == EINTR, "read");
+            if (n > 0 && i == 0 && separate_writes) {
+                outcome.writes.push_back(static_cast<std::size_t>(n));
+            }
             if (n > 0) {
-                sinks[i]->append(buffer, static_cast<std::size_t>(n));
+                sinks[i]->append(buffer.data(), static_cast<std::size_t>(n));
             } else if (n == 0) {
                 close(fds[i].fd);
                 fds[i].fd = -1;
@@ -138,6 +145,10 @@ Outcome spawn(const std::string &program, const std::vector<std::string> &args,
             out_pipe[0] = -1;
         }
         break;
+    case Output::SeparateWrites:
+        check(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, out_pipe) == 0, "socketpair");
+        child_stdout = out_pipe[1];
+        break;
     case Output::Full:
         child_stdout = open("/dev/full", O_WRONLY | O_CLOEXEC);
         check(child_stdout >= 0, "open /dev/full");
@@ -184,7 +195,7 @@ Outcome spawn(const std::string &program, const std::vector<std::string> &args,
     }
 
     Outcome outcome;
-    drain(out_pipe[0], err_pipe[0], outcome);
+    drain(out_pipe[0], err_pipe[0], output == Output::SeparateWrites, outcome);
 
     int status;
     while (waitpid(pid, &status, 0) < 0) {
@@ -196,6 +207,23 @@ Outcome spawn(const std::string &program, const std::vector<std::string> &args,
         outcome.term_signal = WTERMSIG(status);
     }
     return outcome;
+}
+
+int write_error(Output output)
+{
+    switch (output) {
+    case Output::ReaderGone:
+    case Output::ReaderGoneSigpipeDefault:
+        return EPIPE;
+    case Output::Full:
+        return ENOSPC;
+    case Output::Closed:
+        return EBADF;
+    case Output::Captured:
+    case Output::SeparateWrites:
+        break;
+    }
+    return 0;
 }
 
 void separate_host_entries(const std::vector<std::string> &, Outcome &)

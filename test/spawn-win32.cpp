@@ -3,6 +3,7 @@
 #include "cases.h"
 #include "expect.h"
 
+#include <cerrno>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -80,6 +81,25 @@ void separate_host_entries(const std::vector<std::string> &env, Outcome &outcome
     outcome.out.resize(given);
 }
 
+// What msvcrt sets, as measured under Wine 8.0: EBADF for the invalid
+// handle, and EINVAL for a pipe whose reader has gone, where Windows reports
+// ERROR_NO_DATA, an error that msvcrt has no errno of its own for.
+int write_error(Output output)
+{
+    switch (output) {
+    case Output::ReaderGone:
+        return EINVAL;
+    case Output::Closed:
+        return EBADF;
+    case Output::Captured:
+    case Output::ReaderGoneSigpipeDefault:
+    case Output::Full:
+    case Output::SeparateWrites:
+        break;
+    }
+    return 0;
+}
+
 bool under_emulator()
 {
     return false;
@@ -93,7 +113,7 @@ const char *emulator_cannot_carry(const std::vector<std::string> &)
 Outcome spawn(const std::string &program, const std::vector<std::string> &args,
               const std::vector<std::string> &env, Output output)
 {
-    if (output == Output::ReaderGoneSigpipeDefault || output == Output::Full) {
+    if (output == Output::ReaderGoneSigpipeDefault || output == Output::Full || output == Output::SeparateWrites) {
         throw std::invalid_argument("this output exists only on POSIX");
     }
 

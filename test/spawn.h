@@ -3,6 +3,7 @@
 #ifndef ENVDUMP_TEST_SPAWN_H
 #define ENVDUMP_TEST_SPAWN_H
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,14 @@ enum class Output {
     // No standard output at all: a closed descriptor on POSIX, an invalid
     // handle on Windows.
     Closed,
+    // A socket that keeps each write apart, so that Outcome::writes has
+    // their sizes. POSIX only.
+    SeparateWrites,
 };
+
+// The errno that the C library's writes to `output` fail with; 0 for an
+// output that takes them.
+int write_error(Output output);
 
 struct Outcome {
     std::string out;
@@ -30,6 +38,8 @@ struct Outcome {
     // Entries that the host appended after the given ones; see
     // separate_host_entries.
     std::string host_added;
+    // With Output::SeparateWrites, the size of each write to stdout.
+    std::vector<std::size_t> writes;
 };
 
 // Runs `program` with `args` after argv[0] and exactly `env` as its

@@ -1,10 +1,9 @@
 // The real listing linked against stand-ins that fail or record.
-#include <cerrno>
-
 #include <gtest/gtest.h>
 
 #include "cases.h"
 #include "expect.h"
+#include "failing_standin.h"
 #include "recording_block.h"
 #include "spawn.h"
 
@@ -23,15 +22,19 @@ void PrintTo(const FailureCase &c, std::ostream *os)
 
 class Failure : public testing::TestWithParam<FailureCase> {};
 
+// The call that makes stdout fully buffered, with the listing's buffer.
+const std::string buffering_call = "setvbuf(stdout, _IOFBF, " + std::to_string(output_buffer_size) + ")";
+
 // GetLastError must be the very next call after the null block, before
-// anything can change the thread's last error; the message is the only
-// output, and nothing is released.
+// anything can change the thread's last error: nothing reaches stdout
+// before it, by any routine. The message is the only output, and nothing
+// is released.
 TEST_P(Failure, PrintsOnlyTheMessageAndExitsOne)
 {
     const FailureCase &c = GetParam();
     Outcome outcome = spawn(ENVDUMP_FAILING_PROGRAM, {}, {std::string("ENVDUMP_STANDIN_ERROR=") + c.code});
-    EXPECT_EQ(outcome.out, c.expected);
-    EXPECT_EQ(outcome.err, as_written("calls: setvbuf GetEnvironmentStrings GetLastError printf\n"));
+    EXPECT_EQ(outcome.out, last_error_mark + std::string(c.expected));
+    EXPECT_EQ(outcome.err, as_written("calls: " + buffering_call + " GetEnvironmentStrings GetLastError printf\n"));
     EXPECT_EQ(outcome.exit_code, 1);
 }
 
@@ -45,8 +48,9 @@ INSTANTIATE_TEST_SUITE_P(Codes, Failure,
 struct ReleaseCase {
     const char *name;
     Output output;
-    // The errno of the failed write, or 0 when stdout works.
-    int error;
+    // What the stand-ins are told through the program's real environment;
+    // the block listed is always the recording one.
+    std::vector<std::string> standin_env;
     const char *posix_only;
 };
 
@@ -60,31 +64,40 @@ class Release : public testing::TestWithParam<ReleaseCase> {};
 // However stdout fares, the walk reads the whole block, and only then is
 // the block released, once, with the pointer handed out. The stand-in
 // overwrites a released block, so reading it afterwards changes the output.
+// A write that failed is reported with its own errno, not with whatever the
+// release left there, even when the final flush then succeeds.
 TEST_P(Release, HappensOnceWithTheBlockHandedOutAfterTheWholeWalk)
 {
     const ReleaseCase &c = GetParam();
     SKIP_IF_POSIX_ONLY(c.posix_only);
-    Outcome outcome = spawn(ENVDUMP_RECORDING_PROGRAM, {}, {}, c.output);
+    Outcome outcome = spawn(ENVDUMP_RECORDING_PROGRAM, {}, c.standin_env, c.output);
     const std::string report = as_written("FreeEnvironmentStringsA: 1 call(s), 1 with the block handed out, after " +
                                           std::to_string(recording_characters()) + " characters put\n");
     ASSERT_GE(outcome.err.size(), report.size()) << outcome.err;
     EXPECT_EQ(outcome.err.substr(outcome.err.size() - report.size()), report);
     const std::string message = outcome.err.substr(0, outcome.err.size() - report.size());
-    if (c.error == 0) {
+    const int error = write_error(c.output);
+    if (error == 0) {
         EXPECT_EQ(outcome.out, as_written(lines(recording_entries())));
         EXPECT_EQ(message, "");
         EXPECT_EQ(outcome.exit_code, 0);
     } else {
-        expect_write_failure_message(message, c.error);
+        EXPECT_EQ(message, write_failure_message(error));
         EXPECT_EQ(outcome.exit_code, 1);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Outputs, Release,
-                         testing::Values(ReleaseCase{"Captured", Output::Captured, 0, nullptr},
-                                         ReleaseCase{"ReaderGone", Output::ReaderGone, EPIPE, nullptr},
-                                         ReleaseCase{"Closed", Output::Closed, EBADF, nullptr},
-                                         ReleaseCase{"Full", Output::Full, ENOSPC, "there is no /dev/full"}),
-                         CaseName());
+const std::string works_after_release = "ENVDUMP_STANDIN_STDOUT=works-after-release";
 
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, Release,
+    testing::Values(ReleaseCase{"Captured", Output::Captured, {}, nullptr},
+                    // A stdout that keeps its own buffering lists the same.
+                    ReleaseCase{"CapturedWhenSetvbufFails", Output::Captured, {"ENVDUMP_STANDIN_SETVBUF=fails"}, nullptr},
+                    ReleaseCase{"ReaderGone", Output::ReaderGone, {}, nullptr},
+                    ReleaseCase{"ReaderGoneUntilRelease", Output::ReaderGone, {works_after_release}, nullptr},
+                    ReleaseCase{"Closed", Output::Closed, {}, nullptr},
+                    ReleaseCase{"Full", Output::Full, {}, "there is no /dev/full"},
+                    ReleaseCase{"FullUntilRelease", Output::Full, {works_after_release}, "there is no /dev/full"}),
+    CaseName());
 }

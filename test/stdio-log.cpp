@@ -6,11 +6,13 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
 std::string calls;
 std::size_t put = 0;
+std::size_t stdout_buffer = 0;
 
 // What printing `format` with `args` gives, as far as a listing's formats
 // go; `args` is left as it was.
@@ -41,6 +43,11 @@ std::size_t characters_put()
     return put;
 }
 
+std::size_t stdout_buffer_size()
+{
+    return stdout_buffer;
+}
+
 extern "C" {
 int __real_setvbuf(FILE *stream, char *buffer, int mode, std::size_t size);
 int __real_putchar(int c);
@@ -53,10 +60,23 @@ int __real_vfprintf(FILE *stream, const char *format, std::va_list args);
 int __real_fflush(FILE *stream);
 int __real_ferror(FILE *stream);
 
+// Logged with what it asks for; with ENVDUMP_STANDIN_SETVBUF=fails in the
+// environment it fails and changes nothing, as setvbuf may.
 int __wrap_setvbuf(FILE *stream, char *buffer, int mode, std::size_t size)
 {
-    log_call("setvbuf");
-    return __real_setvbuf(stream, buffer, mode, size);
+    const char *mode_name = mode == _IOFBF ? "_IOFBF" : mode == _IOLBF ? "_IOLBF" : mode == _IONBF ? "_IONBF" : "?";
+    const std::string call = std::string("setvbuf(") + (stream == stdout ? "stdout" : "another stream") + ", " +
+                             mode_name + ", " + std::to_string(size) + ")";
+    log_call(call.c_str());
+    const char *fails = std::getenv("ENVDUMP_STANDIN_SETVBUF");
+    if (fails != nullptr && std::strcmp(fails, "fails") == 0) {
+        return -1;
+    }
+    const int result = __real_setvbuf(stream, buffer, mode, size);
+    if (result == 0 && stream == stdout) {
+        stdout_buffer = mode == _IONBF ? 0 : size;
+    }
+    return result;
 }
 
 int __wrap_putchar(int c)
@@ -144,4 +164,9 @@ int __wrap_ferror(FILE *stream)
 void report(const std::string &text)
 {
     __real_fputs(text.c_str(), stderr);
+}
+
+void mark_stdout(const char *text)
+{
+    __real_fputs(text, stdout);
 }

@@ -18,7 +18,15 @@ const std::string &logged_calls();
 // far, whether or not they could be written.
 std::size_t characters_put();
 
+// The size of the buffer that the listing gave stdout through setvbuf, or
+// 0 if none took, in which case stdout keeps its own.
+std::size_t stdout_buffer_size();
+
 // Writes `text` to standard error past the wraps, so that it is not logged.
 void report(const std::string &text);
+
+// Writes `text` to stdout past the wraps, into the same stream: whatever the
+// listing wrote before, by whichever routine, comes out before it.
+void mark_stdout(const char *text);
 
 #endif

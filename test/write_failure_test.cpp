@@ -1,9 +1,9 @@
 // A listing that could not be written must not end in success.
-#include <cerrno>
 #include <csignal>
 
 #include <gtest/gtest.h>
 
+#include "cases.h"
 #include "expect.h"
 #include "spawn.h"
 
@@ -11,8 +11,8 @@ namespace {
 
 const std::vector<std::string> small_env{"A=1"};
 
-// Well past any stdio buffer, so writes fail during the walk and not only
-// in the final flush.
+// Past stdout's buffer, so writes fail during the walk and not only in the
+// final flush.
 const std::vector<std::string> large_env{"A=" + std::string(100000, 'a'), "B=" + std::string(100000, 'b')};
 
 const char no_dev_full[] = "there is no /dev/full";
@@ -21,7 +21,6 @@ struct WriteFailureCase {
     const char *name;
     Output output;
     const std::vector<std::string> *env;
-    int error;
     // Why Windows has no such output, or null.
     const char *posix_only;
 };
@@ -33,12 +32,16 @@ void PrintTo(const WriteFailureCase &c, std::ostream *os)
 
 class WriteFailure : public testing::TestWithParam<WriteFailureCase> {};
 
+// The message carries the errno of the write that failed.
 TEST_P(WriteFailure, ExitsOneWithTheErrorOnStandardError)
 {
     const WriteFailureCase &c = GetParam();
     SKIP_IF_POSIX_ONLY(c.posix_only);
+    if (c.env == &large_env) {
+        ASSERT_GT(lines(large_env).size(), output_buffer_size) << "the large listing must not fit stdout's buffer";
+    }
     Outcome outcome = spawn(ENVDUMP_PROGRAM, {}, *c.env, c.output);
-    expect_write_failure_message(outcome.err, c.error);
+    EXPECT_EQ(outcome.err, write_failure_message(write_error(c.output)));
     EXPECT_EQ(outcome.exit_code, 1);
 #ifndef _WIN32
     // SIGPIPE is ignored in these children; only on POSIX can a signal end
@@ -48,12 +51,12 @@ TEST_P(WriteFailure, ExitsOneWithTheErrorOnStandardError)
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, WriteFailure,
-                         testing::Values(WriteFailureCase{"FullSmall", Output::Full, &small_env, ENOSPC, no_dev_full},
-                                         WriteFailureCase{"FullLarge", Output::Full, &large_env, ENOSPC, no_dev_full},
-                                         WriteFailureCase{"ClosedSmall", Output::Closed, &small_env, EBADF, nullptr},
-                                         WriteFailureCase{"ClosedLarge", Output::Closed, &large_env, EBADF, nullptr},
-                                         WriteFailureCase{"ReaderGoneSmall", Output::ReaderGone, &small_env, EPIPE, nullptr},
-                                         WriteFailureCase{"ReaderGoneLarge", Output::ReaderGone, &large_env, EPIPE, nullptr}),
+                         testing::Values(WriteFailureCase{"FullSmall", Output::Full, &small_env, no_dev_full},
+                                         WriteFailureCase{"FullLarge", Output::Full, &large_env, no_dev_full},
+                                         WriteFailureCase{"ClosedSmall", Output::Closed, &small_env, nullptr},
+                                         WriteFailureCase{"ClosedLarge", Output::Closed, &large_env, nullptr},
+                                         WriteFailureCase{"ReaderGoneSmall", Output::ReaderGone, &small_env, nullptr},
+                                         WriteFailureCase{"ReaderGoneLarge", Output::ReaderGone, &large_env, nullptr}),
                          CaseName());
 
 #ifndef _WIN32
