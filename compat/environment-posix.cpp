@@ -6,6 +6,14 @@
 #include <stdlib.h>
 #include <string.h>
 
+// The static program must be compiled against musl's headers as well as
+// linked with its library: glibc's headers would still link, through
+// musl's aliases for glibc's names, but into a program that neither C
+// library was built for.
+#if defined(ENVDUMP_ON_MUSL) && defined(__GLIBC__)
+#error "the static program is being compiled against glibc's headers, not musl's"
+#endif
+
 extern char **environ;
 
 namespace {
