@@ -45,11 +45,12 @@ int main()
 
     // A listing cut short by a full disk or a closed pipe must not look
     // like a complete one to the script that captured it, even when the
-    // output works again by the final flush.
+    // output works again by the final flush. A failed flush sets the
+    // stream's error flag as well.
     if (fflush(stdout) != 0 && write_error == 0) {
         write_error = errno;
     }
-    if (write_error != 0 || ferror(stdout)) {
+    if (ferror(stdout)) {
         fprintf(stderr, "writing standard output failed (%d)\n", write_error);
         return 1;
     }
