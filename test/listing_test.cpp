@@ -19,9 +19,6 @@ TEST_P(Listing, WritesTheBlockByteForByte)
     if (c.arbitrary_bytes && arbitrary_bytes_not_carried() != nullptr) {
         GTEST_SKIP() << arbitrary_bytes_not_carried();
     }
-    if (emulator_cannot_carry(c.env) != nullptr) {
-        GTEST_SKIP() << emulator_cannot_carry(c.env);
-    }
     Outcome outcome = spawn(ENVDUMP_PROGRAM, c.args, c.env);
     separate_host_entries(c.env, outcome);
     EXPECT_EQ(outcome.out, as_written(c.expected));
@@ -37,9 +34,6 @@ TEST(RandomListing, RoundTripsHundredsOfEnvironments)
 {
     if (arbitrary_bytes_not_carried() != nullptr) {
         GTEST_SKIP() << arbitrary_bytes_not_carried();
-    }
-    if (under_emulator()) {
-        GTEST_SKIP() << "random entries need not have '=' or distinct names, which the emulator needs";
     }
     const std::uint32_t seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));

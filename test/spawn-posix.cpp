@@ -3,9 +3,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <cstdlib>
-#include <set>
-#include <sstream>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -70,63 +67,14 @@ void drain(int out_fd, int err_fd, bool separate_writes, Outcome &outcome)
     }
 }
 
-// The emulator that ctest runs this build's programs under, as its words;
-// empty when they run natively.
-std::vector<std::string> emulator()
-{
-    std::vector<std::string> words;
-    const char *command = std::getenv("ENVDUMP_TEST_EMULATOR");
-    std::istringstream in(command == nullptr ? "" : command);
-    for (std::string word; in >> word;) {
-        words.push_back(word);
-    }
-    return words;
-}
-
-}
-
-// qemu-user builds its guest's environment from its own, keyed by the text
-// before the first '=': it drops an entry without '=' (besides the empty
-// strings, which the listing leaves out too), a later entry replaces an
-// earlier one with the same key, and the guest gets them in reverse order,
-// which spawn undoes.
-bool under_emulator()
-{
-    return !emulator().empty();
-}
-
-const char *emulator_cannot_carry(const std::vector<std::string> &env)
-{
-    if (!under_emulator()) {
-        return nullptr;
-    }
-    std::set<std::string> keys;
-    for (const std::string &entry : env) {
-        if (entry.empty()) {
-            continue;
-        }
-        std::size_t equals = entry.find('=');
-        if (equals == std::string::npos) {
-            return "the emulator drops entries without '='";
-        }
-        if (!keys.insert(entry.substr(0, equals)).second) {
-            return "the emulator keeps one entry of each name, counting the name up to the first '='";
-        }
-    }
-    return nullptr;
 }
 
 Outcome spawn(const std::string &program, const std::vector<std::string> &args,
               const std::vector<std::string> &env, Output output)
 {
-    std::vector<std::string> argv_strings = emulator();
-    const bool emulated = !argv_strings.empty();
-    argv_strings.push_back(program);
+    std::vector<std::string> argv_strings{program};
     argv_strings.insert(argv_strings.end(), args.begin(), args.end());
     std::vector<std::string> env_strings = env;
-    if (emulated) {
-        env_strings.assign(env.rbegin(), env.rend());
-    }
     std::vector<char *> argv = pointers(argv_strings);
     std::vector<char *> envp = pointers(env_strings);
 
@@ -181,8 +129,7 @@ Outcome spawn(const std::string &program, const std::vector<std::string> &args,
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 
     pid_t pid;
-    int spawned = emulated ? posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data())
-                           : posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+    int spawned = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (child_stdout >= 0) {

@@ -100,16 +100,6 @@ int write_error(Output output)
     return 0;
 }
 
-bool under_emulator()
-{
-    return false;
-}
-
-const char *emulator_cannot_carry(const std::vector<std::string> &)
-{
-    return nullptr;
-}
-
 Outcome spawn(const std::string &program, const std::vector<std::string> &args,
               const std::vector<std::string> &env, Output output)
 {

@@ -43,8 +43,7 @@ struct Outcome {
 };
 
 // Runs `program` with `args` after argv[0] and exactly `env` as its
-// environment, each string passed as given, in order. Under an emulator
-// (emulator_cannot_carry) the program is started through it.
+// environment, each string passed as given, in order.
 Outcome spawn(const std::string &program, const std::vector<std::string> &args,
               const std::vector<std::string> &env, Output output = Output::Captured);
 
@@ -54,12 +53,5 @@ Outcome spawn(const std::string &program, const std::vector<std::string> &args,
 // still fails a comparison of `out`. Wine appends entries of its own;
 // Windows and POSIX append none, and there this does nothing.
 void separate_host_entries(const std::vector<std::string> &env, Outcome &outcome);
-
-// Whether this build's programs run under an emulator, which ctest names.
-bool under_emulator();
-
-// Why the emulator cannot hand a program `env` as given, or null; null
-// wherever programs run natively.
-const char *emulator_cannot_carry(const std::vector<std::string> &env);
 
 #endif
