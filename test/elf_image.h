@@ -25,14 +25,21 @@ public:
         if (bytes.size() <= EI_NIDENT || bytes.compare(0, SELFMAG, ELFMAG) != 0) {
             throw std::runtime_error(path + " is not an ELF file");
         }
-        if (bytes[EI_CLASS] == ELFCLASS64) {
+        elf_class_ = static_cast<unsigned char>(bytes[EI_CLASS]);
+        byte_order_ = static_cast<unsigned char>(bytes[EI_DATA]);
+        if (elf_class_ == ELFCLASS64) {
             read<Elf64_Ehdr, Elf64_Phdr, Elf64_Shdr>(bytes);
         } else {
             read<Elf32_Ehdr, Elf32_Phdr, Elf32_Shdr>(bytes);
         }
     }
 
+    // The headers are read in this machine's byte order: check byte_order()
+    // before trusting the rest.
+    unsigned char elf_class() const { return elf_class_; }
+    unsigned char byte_order() const { return byte_order_; }
     std::uint16_t machine() const { return machine_; }
+    std::uint32_t flags() const { return flags_; }
     const std::vector<Segment> &segments() const { return segments_; }
     const std::vector<std::uint32_t> &section_types() const { return section_types_; }
 
@@ -53,6 +60,7 @@ private:
     {
         const Ehdr file = at<Ehdr>(bytes, 0);
         machine_ = file.e_machine;
+        flags_ = file.e_flags;
         for (std::size_t i = 0; i < file.e_phnum; ++i) {
             const Phdr segment = at<Phdr>(bytes, file.e_phoff + i * sizeof(Phdr));
             segments_.push_back({segment.p_type, segment.p_align});
@@ -62,7 +70,10 @@ private:
         }
     }
 
+    unsigned char elf_class_ = 0;
+    unsigned char byte_order_ = 0;
     std::uint16_t machine_ = 0;
+    std::uint32_t flags_ = 0;
     std::vector<Segment> segments_;
     std::vector<std::uint32_t> section_types_;
 };

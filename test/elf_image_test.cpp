@@ -3,31 +3,25 @@
 // so it runs where no C library or loader is installed.
 #include <gtest/gtest.h>
 
+#include "architecture.h"
 #include "elf_image.h"
 
 namespace {
 
-#if defined(__aarch64__)
-constexpr std::uint16_t expected_machine = EM_AARCH64;
-// arm64 kernels run with 4, 16 or 64 KiB pages; segments aligned to 64 KiB
-// load on all of them.
-constexpr std::uint64_t page_alignment = 64 * 1024;
-#elif defined(__x86_64__)
-constexpr std::uint16_t expected_machine = EM_X86_64;
-constexpr std::uint64_t page_alignment = 4096;
-#else
-#error "no expected ELF machine for this architecture"
-#endif
-
 TEST(ElfImage, IsStaticForItsArchitectureWithNoInterpreterAndNoDynamicSection)
 {
     const ElfImage image(ENVDUMP_PROGRAM);
-    EXPECT_EQ(image.machine(), expected_machine);
+    ASSERT_EQ(image.byte_order(), architecture::byte_order);
+    EXPECT_EQ(image.elf_class(), architecture::elf_class);
+    EXPECT_EQ(image.machine(), architecture::machine);
+#ifdef ENVDUMP_ARM_FLOAT_ABI
+    EXPECT_EQ(image.flags() & (EF_ARM_ABI_FLOAT_HARD | EF_ARM_ABI_FLOAT_SOFT), ENVDUMP_ARM_FLOAT_ABI);
+#endif
     for (const ElfImage::Segment &segment : image.segments()) {
         EXPECT_NE(segment.type, static_cast<std::uint32_t>(PT_INTERP));
         EXPECT_NE(segment.type, static_cast<std::uint32_t>(PT_DYNAMIC));
         if (segment.type == PT_LOAD) {
-            EXPECT_GE(segment.align, page_alignment);
+            EXPECT_GE(segment.align, architecture::alignment);
         }
     }
     for (std::uint32_t type : image.section_types()) {

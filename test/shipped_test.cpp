@@ -15,6 +15,7 @@
 #ifdef _WIN32
 #include "pe_image.h"
 #else
+#include "architecture.h"
 #include "elf_image.h"
 #endif
 
@@ -69,11 +70,7 @@ TEST_P(Shipped, IsStrippedWithNoLinkTimeAndAValidChecksum)
     }
 }
 #else
-#if defined(__aarch64__)
-const std::string debian_architecture = "arm64";
-#elif defined(__x86_64__)
-const std::string debian_architecture = "amd64";
-#endif
+const std::string debian_architecture = architecture::debian;
 
 // The .deb and the .tar.gz are named for the machine that the program,
 // compiled like these tests, runs on.
