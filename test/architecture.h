@@ -14,15 +14,18 @@ namespace architecture {
 // a segment aligned to less does not load under larger pages.
 #if defined(__x86_64__)
 constexpr const char *debian = "amd64";
+constexpr const char *rpm = "x86_64";
 constexpr std::uint16_t machine = EM_X86_64;
 constexpr std::uint64_t alignment = 4096;
 #elif defined(__i386__)
 constexpr const char *debian = "i386";
+constexpr const char *rpm = "i686";
 constexpr std::uint16_t machine = EM_386;
 constexpr std::uint64_t alignment = 4096;
 #elif defined(__aarch64__)
 // 4, 16 or 64 KiB pages.
 constexpr const char *debian = "arm64";
+constexpr const char *rpm = "aarch64";
 constexpr std::uint16_t machine = EM_AARCH64;
 constexpr std::uint64_t alignment = 64 * 1024;
 #elif defined(__arm__) && defined(__ARM_PCS_VFP)
@@ -30,26 +33,31 @@ constexpr std::uint64_t alignment = 64 * 1024;
 // apart, and a program of the other one would pass floats in the wrong
 // registers.
 constexpr const char *debian = "armhf";
+constexpr const char *rpm = "armv7hl";
 constexpr std::uint16_t machine = EM_ARM;
 constexpr std::uint64_t alignment = 4096;
 #define ENVDUMP_ARM_FLOAT_ABI EF_ARM_ABI_FLOAT_HARD
 #elif defined(__arm__)
 constexpr const char *debian = "armel";
+constexpr const char *rpm = "armv5tel";
 constexpr std::uint16_t machine = EM_ARM;
 constexpr std::uint64_t alignment = 4096;
 #define ENVDUMP_ARM_FLOAT_ABI EF_ARM_ABI_FLOAT_SOFT
 #elif defined(__powerpc64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 // Debian's kernels use 64 KiB pages.
 constexpr const char *debian = "ppc64el";
+constexpr const char *rpm = "ppc64le";
 constexpr std::uint16_t machine = EM_PPC64;
 constexpr std::uint64_t alignment = 64 * 1024;
 #elif defined(__s390x__)
 constexpr const char *debian = "s390x";
+constexpr const char *rpm = "s390x";
 constexpr std::uint16_t machine = EM_S390;
 constexpr std::uint64_t alignment = 4096;
 #elif defined(__mips64) && defined(__MIPSEL__)
 // 4, 16 or 64 KiB pages.
 constexpr const char *debian = "mips64el";
+constexpr const char *rpm = "mips64el";
 constexpr std::uint16_t machine = EM_MIPS;
 constexpr std::uint64_t alignment = 64 * 1024;
 #else

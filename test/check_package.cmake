@@ -17,10 +17,10 @@ run(cpack --config ${BUILD_DIR}/CPackConfig.cmake -B ${STAGE}/packages)
 file(REMOVE_RECURSE ${STAGE}/packages/_CPack_Packages)
 
 set(checked "")
-file(GLOB packages ${STAGE}/packages/*.zip ${STAGE}/packages/*.tar.gz ${STAGE}/packages/*.deb)
+file(GLOB packages ${STAGE}/packages/*.zip ${STAGE}/packages/*.tar.gz ${STAGE}/packages/*.deb ${STAGE}/packages/*.rpm)
 foreach(package IN LISTS packages)
     get_filename_component(name ${package} NAME)
-    string(REGEX MATCH "(zip|tar\\.gz|deb)$" kind ${name})
+    string(REGEX MATCH "(zip|tar\\.gz|deb|rpm)$" kind ${name})
     string(REPLACE "." "_" kind ${kind})
     list(APPEND checked ${kind})
 
@@ -36,12 +36,17 @@ foreach(package IN LISTS packages)
     if(kind STREQUAL "deb")
         set(archive ${STAGE}/packages/data.tar)
         run(sh -c "dpkg-deb --fsys-tarfile \"$1\" > \"$2\"" sh ${package} ${archive})
+    elseif(kind STREQUAL "rpm")
+        set(archive ${STAGE}/packages/data.cpio)
+        run(sh -c "rpm2cpio \"$1\" > \"$2\"" sh ${package} ${archive})
     endif()
     run(${CMAKE_COMMAND} -E chdir ${unpacked} ${CMAKE_COMMAND} -E tar xf ${archive})
+    # For the Shipped tests, which know the architecture they were compiled
+    # for.
     if(kind STREQUAL "deb")
-        # For the Shipped tests, which know the architecture they were
-        # compiled for.
         run(sh -c "dpkg-deb --field \"$1\" Architecture > \"$2\"" sh ${package} ${STAGE}/deb.architecture)
+    elseif(kind STREQUAL "rpm")
+        run(sh -c "rpm -qp --queryformat '%{ARCH}\\n' \"$1\" > \"$2\"" sh ${package} ${STAGE}/rpm.architecture)
     endif()
 
     # Each member as its mode, owner, group and name; the owner by name where

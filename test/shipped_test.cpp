@@ -72,14 +72,17 @@ TEST_P(Shipped, IsStrippedWithNoLinkTimeAndAValidChecksum)
 #else
 const std::string debian_architecture = architecture::debian;
 
-// The .deb and the .tar.gz are named for the machine that the program,
-// compiled like these tests, runs on.
+// The .deb, the .rpm and the .tar.gz are named for the machine that the
+// program, compiled like these tests, runs on.
 TEST(ShippedPackages, AreForTheArchitectureOfTheirProgram)
 {
-    std::ifstream field("test/shipped/deb.architecture");
-    std::string architecture;
-    ASSERT_TRUE(std::getline(field, architecture));
-    EXPECT_EQ(architecture, debian_architecture);
+    for (const auto &[path, expected] : {std::pair<std::string, std::string>{"test/shipped/deb.architecture", debian_architecture},
+                                         {"test/shipped/rpm.architecture", architecture::rpm}}) {
+        std::ifstream field(path);
+        std::string architecture;
+        ASSERT_TRUE(std::getline(field, architecture)) << path;
+        EXPECT_EQ(architecture, expected) << path;
+    }
     const std::vector<std::string> programs = shipped_programs();
     EXPECT_EQ(std::count_if(programs.begin(), programs.end(),
                             [](const std::string &path) {
