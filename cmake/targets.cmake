@@ -1,6 +1,6 @@
 # Reads the table of targets, targets.txt at the top of the tree.
 
-set(envdump_target_columns name triplet processor arch rpm multiarch musl page tests)
+set(envdump_target_columns name triplet processor arch rpm platform multiarch musl page tests)
 
 # The names of all targets, in the table's order, into `out`.
 function(envdump_target_names out)

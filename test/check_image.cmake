@@ -1,0 +1,226 @@
+# Checks the container image that packaging/image wrote into DIST against
+# the table of targets and the .tar.gz files beside it, in a new folder
+# STAGE (which the VMs see, since it is in the build folder):
+# - the index holds one image per Linux target, in the table's order, for
+#   its platform, and every blob is what its digest says;
+# - each image's config has the platform, the entrypoint /envdump, no Env
+#   and the version's label, and its one layer holds only envdump, 0755,
+#   0/0, the same bytes as that target's .tar.gz program;
+# - each image's program lists an exact environment on its own kind of
+#   machine, natively or under the target's kernel (test/kernel-run);
+# - podman runs the image of this machine with entries given with -e, and
+#   a user's image made FROM scratch with COPY --from= it.
+cmake_policy(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/targets.cmake)
+
+function(run)
+    execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    if(NOT result EQUAL 0)
+        string(REPLACE ";" " " command "${ARGN}")
+        message(FATAL_ERROR "${command} exited ${result}:\n${output}")
+    endif()
+endfunction()
+
+file(REMOVE_RECURSE ${STAGE})
+file(MAKE_DIRECTORY ${STAGE}/layout)
+set(image ${DIST}/envdump-${VERSION}-oci.tar)
+run(tar -xf ${image} -C ${STAGE}/layout)
+set(blobs ${STAGE}/layout/blobs/sha256)
+
+# The JSON of the blob with `digest`, after checking its bytes against it.
+function(read_blob digest out)
+    string(REGEX REPLACE "^sha256:" "" hex "${digest}")
+    file(SHA256 ${blobs}/${hex} sum)
+    if(NOT sum STREQUAL hex)
+        message(FATAL_ERROR "blob ${hex} has the SHA-256 ${sum}")
+    endif()
+    file(READ ${blobs}/${hex} json)
+    set(${out} "${json}" PARENT_SCOPE)
+endfunction()
+
+file(READ ${STAGE}/layout/index.json top)
+string(JSON index_digest GET "${top}" manifests 0 digest)
+string(JSON tag GET "${top}" manifests 0 annotations org.opencontainers.image.ref.name)
+if(NOT tag STREQUAL VERSION)
+    message(FATAL_ERROR "the layout's image is named '${tag}', not '${VERSION}'")
+endif()
+read_blob(${index_digest} index)
+string(JSON count LENGTH "${index}" manifests)
+
+envdump_target_names(names)
+set(linux_targets)
+foreach(name IN LISTS names)
+    envdump_target_by(name ${name})
+    if(envdump_target_triplet MATCHES "-linux-")
+        list(APPEND linux_targets ${name})
+    endif()
+endforeach()
+list(LENGTH linux_targets expected_count)
+if(NOT count EQUAL expected_count)
+    message(FATAL_ERROR "the index holds ${count} images, the table has ${expected_count} Linux targets")
+endif()
+
+set(native_image "")
+foreach(name IN LISTS linux_targets)
+    list(FIND linux_targets ${name} i)
+    envdump_target_by(name ${name})
+    string(REPLACE "/" ";" platform "${envdump_target_platform}")
+    list(APPEND platform "")
+    list(GET platform 0 os)
+    list(GET platform 1 architecture)
+    list(GET platform 2 variant)
+
+    # The index's entry and the image's config name the target's platform.
+    string(JSON entry GET "${index}" manifests ${i})
+    foreach(field IN ITEMS os architecture variant)
+        string(JSON value ERROR_VARIABLE missing GET "${entry}" platform ${field})
+        if(missing)
+            set(value "")
+        endif()
+        if(NOT value STREQUAL "${${field}}")
+            message(FATAL_ERROR "image ${i} of the index has ${field} '${value}', ${name} is ${envdump_target_platform}")
+        endif()
+    endforeach()
+    string(JSON manifest_digest GET "${entry}" digest)
+    read_blob(${manifest_digest} manifest)
+    string(JSON layers LENGTH "${manifest}" layers)
+    if(NOT layers EQUAL 1)
+        message(FATAL_ERROR "${name}'s image has ${layers} layers")
+    endif()
+    string(JSON config_digest GET "${manifest}" config digest)
+    read_blob(${config_digest} config)
+    foreach(field IN ITEMS os architecture variant)
+        string(JSON value ERROR_VARIABLE missing GET "${config}" ${field})
+        if(missing)
+            set(value "")
+        endif()
+        if(NOT value STREQUAL "${${field}}")
+            message(FATAL_ERROR "${name}'s config has ${field} '${value}'")
+        endif()
+    endforeach()
+    string(JSON entrypoint GET "${config}" config Entrypoint)
+    string(JSON env ERROR_VARIABLE no_env GET "${config}" config Env)
+    string(JSON version GET "${config}" config Labels org.opencontainers.image.version)
+    string(REGEX REPLACE "[ \n]" "" entrypoint "${entrypoint}")
+    if(NOT entrypoint STREQUAL "[\"/envdump\"]" OR NOT no_env OR NOT version STREQUAL VERSION)
+        message(FATAL_ERROR "${name}'s config: Entrypoint ${entrypoint}, Env '${env}', version '${version}'")
+    endif()
+
+    # The layer: envdump alone, the .tar.gz's program.
+    string(JSON layer_digest GET "${manifest}" layers 0 digest)
+    read_blob(${layer_digest} ignored)
+    string(REGEX REPLACE "^sha256:" "" layer "${layer_digest}")
+    execute_process(COMMAND tar -tvzf ${blobs}/${layer} --numeric-owner OUTPUT_VARIABLE listing COMMAND_ERROR_IS_FATAL ANY)
+    if(NOT listing MATCHES "^-rwxr-xr-x 0/0 +[0-9]+ [^\n]+ envdump\n$")
+        message(FATAL_ERROR "${name}'s layer holds\n${listing}")
+    endif()
+    set(root ${STAGE}/${name})
+    file(MAKE_DIRECTORY ${root}/tar_gz)
+    run(tar -xzf ${blobs}/${layer} -C ${root})
+    set(tarball envdump-${VERSION}-linux-${envdump_target_arch})
+    run(tar -xzf ${DIST}/${tarball}.tar.gz -C ${root}/tar_gz ${tarball}/envdump)
+    run(${CMAKE_COMMAND} -E compare_files ${root}/envdump ${root}/tar_gz/${tarball}/envdump)
+
+    # The program on its own kind of machine.
+    string(REGEX MATCH "^[^ ]+" runner "${envdump_target_tests}")
+    set(emulator)
+    if(runner STREQUAL "kernel")
+        set(emulator ${CMAKE_CURRENT_LIST_DIR}/kernel-run ${name} ${STAGE})
+    elseif(NOT runner STREQUAL "native")
+        message(FATAL_ERROR "${name}: no way to run ${runner} here")
+    endif()
+    execute_process(COMMAND env -i "FROM_THE_IMAGE=${name}" "SECOND=two words"
+        ${emulator} ${root}/envdump WORKING_DIRECTORY ${root} RESULT_VARIABLE result OUTPUT_VARIABLE listing)
+    if(NOT result EQUAL 0 OR NOT listing STREQUAL "FROM_THE_IMAGE=${name}\nSECOND=two words\n")
+        message(FATAL_ERROR "${name}'s program from the image exited ${result} and wrote '${listing}'")
+    endif()
+    if(envdump_target_arch STREQUAL NATIVE_ARCH)
+        set(native_image ${name})
+    endif()
+endforeach()
+if(native_image STREQUAL "")
+    message(FATAL_ERROR "the index has no image for this machine (${NATIVE_ARCH})")
+endif()
+
+# podman, with a storage of its own.
+set(podman podman --root ${STAGE}/podman/storage --runroot ${STAGE}/podman/run --storage-driver vfs)
+run(${podman} load --quiet --input ${image})
+# podman load names the image after the layout's tag alone.
+run(${podman} tag localhost/${VERSION}:latest localhost/envdump:${VERSION})
+
+# Runs the image `name` with podman, into `out` and `status`. Without a
+# network, which the program does not need. podman's default rlimits, and
+# here even this process's own limit of processes, can be more than a
+# sandboxed machine lets a container set ("error setting rlimits ...:
+# operation not permitted"); then the run is tried again with the limit
+# of processes halved until it starts, and open files at this process's own.
+function(podman_run name out status)
+    # This process's hard limits.
+    file(READ /proc/self/limits limits)
+    string(REGEX MATCH "Max processes +[0-9a-z]+ +([0-9a-z]+)" _ "${limits}")
+    set(processes ${CMAKE_MATCH_1})
+    string(REGEX MATCH "Max open files +[0-9a-z]+ +([0-9a-z]+)" _ "${limits}")
+    set(files ${CMAKE_MATCH_1})
+    if(processes STREQUAL "unlimited")
+        set(processes 1048576)
+    endif()
+    set(limit_options)
+    while(TRUE)
+        execute_process(COMMAND ${podman} run --rm --network none --runtime runc ${limit_options} ${ARGN} ${name}
+            RESULT_VARIABLE result OUTPUT_VARIABLE listing ERROR_VARIABLE errors)
+        if(NOT errors MATCHES "error setting rlimit" OR processes LESS 64)
+            break()
+        endif()
+        set(limit_options --ulimit nofile=${files}:${files} --ulimit nproc=${processes}:${processes})
+        math(EXPR processes "${processes} / 2")
+    endwhile()
+    if(NOT errors STREQUAL "")
+        message(STATUS "podman run ${name}: ${errors}")
+    endif()
+    set(${out} "${listing}" PARENT_SCOPE)
+    set(${status} "${result}" PARENT_SCOPE)
+endfunction()
+
+# What podman adds itself, besides what -e gives.
+set(podman_names PATH TERM container HOSTNAME HOME)
+# Checks that `listing` holds each of `entries` once, whole, and otherwise
+# only podman's own entries.
+function(check_listing what listing status)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "${what} exited ${status}")
+    endif()
+    set(rest "\n${listing}")
+    foreach(entry IN LISTS ARGN)
+        string(FIND "${rest}" "\n${entry}\n" at)
+        if(at EQUAL -1)
+            message(FATAL_ERROR "${what} did not list '${entry}' whole in\n${listing}")
+        endif()
+        string(REPLACE "\n${entry}\n" "\n" rest "${rest}")
+    endforeach()
+    string(REGEX REPLACE "^\n" "" rest "${rest}")
+    string(REGEX REPLACE "\n$" "" rest "${rest}")
+    string(REPLACE "\n" ";" rest "${rest}")
+    foreach(line IN LISTS rest)
+        string(REGEX MATCH "^[^=]*" line_name "${line}")
+        if(NOT line_name IN_LIST podman_names)
+            message(FATAL_ERROR "${what} listed '${line}', which neither podman nor -e gave")
+        endif()
+    endforeach()
+endfunction()
+
+# A duplicate name (podman keeps the last), a line feed and bytes above
+# 0x7F in values: UTF-8 (é€), since podman hands the environment to the
+# runtime in JSON and turns bytes that are not UTF-8 into U+FFFD.
+string(ASCII 195 169 226 130 172 high)
+set(line_feed "VALUE=one\ntwo")
+podman_run(localhost/envdump:${VERSION} listing status -e ZED=1 -e ALPHA=2 -e ZED=3 -e "${line_feed}" -e "HIGH=${high}")
+check_listing("podman run of the ${native_image} image" "${listing}" "${status}" ALPHA=2 ZED=3 "${line_feed}" "HIGH=${high}")
+
+# A user's own image, with envdump copied in from this one.
+file(WRITE ${STAGE}/user/Containerfile "FROM scratch
+COPY --from=localhost/envdump:${VERSION} /envdump /usr/local/bin/envdump
+ENTRYPOINT [\"/usr/local/bin/envdump\"]
+")
+run(${podman} build --quiet --pull=never --tag localhost/users-image ${STAGE}/user)
+podman_run(localhost/users-image listing status -e FROM_COPY=1)
+check_listing("podman run of an image with envdump copied in" "${listing}" "${status}" FROM_COPY=1)
