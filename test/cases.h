@@ -14,7 +14,6 @@ struct ListingCase {
     // The listing with a line feed after each entry; Windows builds expect
     // carriage return and line feed in place of every line feed.
     std::string expected;
-    int status;
     // Why a Windows environment block cannot carry this case, or null.
     const char *posix_only;
     // Whether the entries hold bytes that need not be text in any code page.

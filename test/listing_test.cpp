@@ -23,7 +23,7 @@ TEST_P(Listing, WritesTheBlockByteForByte)
     separate_host_entries(c.env, outcome);
     EXPECT_EQ(outcome.out, as_written(c.expected));
     EXPECT_EQ(outcome.err, "");
-    EXPECT_EQ(outcome.exit_code, c.status);
+    EXPECT_EQ(outcome.exit_code, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Listing, testing::ValuesIn(listing_cases()),
