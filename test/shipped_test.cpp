@@ -106,6 +106,27 @@ TEST_P(Shipped, IsStrippedStaticAndAtMost64KiB)
 #endif
 
 #ifdef _WIN32
+// The zip and its README.txt are named for the build that the machine
+// field of the program inside says it is, whatever the build thinks it is.
+TEST(ShippedZip, IsNamedForTheMachineOfItsProgram)
+{
+    const PeImage image("test/shipped/zip/envdump.exe");
+    ASSERT_TRUE(image.has_signature());
+    std::string build;
+    if (image.machine() == 0x8664) { // IMAGE_FILE_MACHINE_AMD64
+        build = "x64";
+    } else if (image.machine() == 0x14C) { // IMAGE_FILE_MACHINE_I386
+        build = "x86";
+    }
+    ASSERT_NE(build, "") << "machine " << image.machine();
+    const std::string zip = "test/shipped/packages/envdump-" ENVDUMP_VERSION "-windows-" + build + ".zip";
+    EXPECT_TRUE(std::ifstream(zip).good()) << "no " << zip;
+    std::ifstream readme("test/shipped/zip/README.txt");
+    std::string title;
+    ASSERT_TRUE(std::getline(readme, title));
+    EXPECT_EQ(title, "envdump " ENVDUMP_VERSION " for Windows, " + build + " build\r");
+}
+
 // The zip's texts are for Windows users: CR LF at every line end.
 TEST(ShippedTexts, EndEveryLineWithCarriageReturnAndLineFeed)
 {
