@@ -124,7 +124,7 @@ TEST(ShippedZip, IsNamedForTheMachineOfItsProgram)
     std::ifstream readme("test/shipped/zip/README.txt");
     std::string title;
     ASSERT_TRUE(std::getline(readme, title));
-    EXPECT_EQ(title, "envdump " ENVDUMP_VERSION " for Windows, " + build + " build\r");
+    EXPECT_EQ(title, "envdump " ENVDUMP_VERSION " for Windows, " + build + " build");
 }
 
 // The zip's texts are for Windows users: CR LF at every line end.
