@@ -1,5 +1,6 @@
 // The real program, started with exact environments.
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -87,6 +88,12 @@ std::string in_ansi_code_page(const std::wstring &text)
 TEST(DoubleByteCodePage, ListsTextOfTheCodePage)
 {
     if (arbitrary_bytes_not_carried() == nullptr) {
+        // CI sets this where it has made the code page double-byte, so that
+        // a locale that did not take shows as a failure.
+        const char *required = std::getenv("ENVDUMP_TEST_DOUBLE_BYTE");
+        if (required != nullptr && std::string(required) == "required") {
+            FAIL() << "ENVDUMP_TEST_DOUBLE_BYTE=required, but the ANSI code page is single-byte";
+        }
         GTEST_SKIP() << "the ANSI code page is single-byte; EveryByte covers it";
     }
     std::vector<std::string> env;
