@@ -32,12 +32,17 @@ std::size_t handed_out_size = 0;
 int releases = 0;
 int releases_of_handed_out = 0;
 std::size_t put_at_release = 0;
+// errno as the release left it, reported so that the tests see the release
+// really changes it: otherwise a listing that reports errno in place of
+// the code it kept would pass.
+int errno_after_release = 0;
 
 void report_at_exit()
 {
     report("FreeEnvironmentStringsA: " + std::to_string(releases) + " call(s), " +
            std::to_string(releases_of_handed_out) + " with the block handed out, after " +
-           std::to_string(put_at_release) + " characters put\n");
+           std::to_string(put_at_release) + " characters put, leaving errno " +
+           std::to_string(errno_after_release) + "\n");
     std::free(handed_out);
 }
 
@@ -88,6 +93,7 @@ int FreeEnvironmentStringsA(char *block)
         put_null_device_under_stdout();
     }
     errno = EDOM;
+    errno_after_release = errno;
     return 1;
 }
 

@@ -1,4 +1,6 @@
 // The real listing linked against stand-ins that fail or record.
+#include <cerrno>
+
 #include <gtest/gtest.h>
 
 #include "cases.h"
@@ -72,7 +74,8 @@ TEST_P(Release, HappensOnceWithTheBlockHandedOutAfterTheWholeWalk)
     SKIP_IF_POSIX_ONLY(c.posix_only);
     Outcome outcome = spawn(ENVDUMP_RECORDING_PROGRAM, {}, c.standin_env, c.output);
     const std::string report = as_written("FreeEnvironmentStringsA: 1 call(s), 1 with the block handed out, after " +
-                                          std::to_string(recording_characters()) + " characters put\n");
+                                          std::to_string(recording_characters()) + " characters put, leaving errno " +
+                                          std::to_string(EDOM) + "\n");
     ASSERT_GE(outcome.err.size(), report.size()) << outcome.err;
     EXPECT_EQ(outcome.err.substr(outcome.err.size() - report.size()), report);
     const std::string message = outcome.err.substr(0, outcome.err.size() - report.size());
