@@ -25,6 +25,21 @@ file(REMOVE_RECURSE ${STAGE})
 file(MAKE_DIRECTORY ${STAGE}/layout)
 set(image ${DIST}/envdump-${VERSION}-oci.tar)
 run(tar -xf ${image} -C ${STAGE}/layout)
+# Every member of the tar dated like the packages.
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+    set(epoch $ENV{SOURCE_DATE_EPOCH})
+else()
+    execute_process(COMMAND ${CMAKE_CURRENT_LIST_DIR}/../packaging/source-date-epoch OUTPUT_VARIABLE epoch
+        OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+endif()
+execute_process(COMMAND date -u -d @${epoch} "+%Y-%m-%d %H:%M:%S" OUTPUT_VARIABLE stamp
+    OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND tar --full-time --utc -tvf ${image} OUTPUT_VARIABLE listing COMMAND_ERROR_IS_FATAL ANY)
+string(REGEX MATCHALL "[0-9]+-[0-9]+-[0-9]+ [0-9:]+" times "${listing}")
+list(REMOVE_DUPLICATES times)
+if(NOT times STREQUAL stamp)
+    message(FATAL_ERROR "the image's tar has members dated ${times}, not ${stamp}")
+endif()
 set(blobs ${STAGE}/layout/blobs/sha256)
 
 # The JSON of the blob with `digest`, after checking its bytes against it.

@@ -11,6 +11,38 @@ function(run)
     endif()
 endfunction()
 
+# The time every archive member must have: the build's SOURCE_DATE_EPOCH,
+# as cpack takes it.
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+    set(epoch $ENV{SOURCE_DATE_EPOCH})
+else()
+    execute_process(COMMAND ${SOURCE_DIR}/packaging/source-date-epoch OUTPUT_VARIABLE epoch
+        OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+endif()
+# A zip holds times to two seconds.
+math(EXPR zip_epoch "${epoch} / 2 * 2")
+foreach(format_and_seconds IN ITEMS "tar;%Y-%m-%d %H:%M:%S;${epoch}" "zip;%Y%m%d.%H%M%S;${zip_epoch}")
+    list(GET format_and_seconds 0 which)
+    list(GET format_and_seconds 1 format)
+    list(GET format_and_seconds 2 seconds)
+    execute_process(COMMAND date -u -d @${seconds} "+${format}" OUTPUT_VARIABLE ${which}_stamp
+        OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
+
+# Fails unless every time that `regex` finds in `listing` is `stamp`.
+function(check_times name listing regex stamp)
+    string(REGEX MATCHALL "${regex}" times "${listing}")
+    if(NOT times)
+        message(FATAL_ERROR "no member times found for ${name} in\n${listing}")
+    endif()
+    foreach(time IN LISTS times)
+        string(STRIP "${time}" time)
+        if(NOT time STREQUAL stamp)
+            message(FATAL_ERROR "${name} has a member dated ${time}, not ${stamp}:\n${listing}")
+        endif()
+    endforeach()
+endfunction()
+
 file(REMOVE_RECURSE ${STAGE})
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${STAGE}/install --strip)
 run(cpack --config ${BUILD_DIR}/CPackConfig.cmake -B ${STAGE}/packages)
@@ -41,6 +73,20 @@ foreach(package IN LISTS packages)
         run(sh -c "rpm2cpio \"$1\" > \"$2\"" sh ${package} ${archive})
     endif()
     run(${CMAKE_COMMAND} -E chdir ${unpacked} ${CMAKE_COMMAND} -E tar xf ${archive})
+
+    # Every member dated SOURCE_DATE_EPOCH.
+    if(kind STREQUAL "zip")
+        execute_process(COMMAND ${CMAKE_COMMAND} -E env TZ=UTC0 zipinfo -T ${package} OUTPUT_VARIABLE times
+            COMMAND_ERROR_IS_FATAL ANY)
+        check_times(${name} "${times}" " [0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9]\\.[0-9][0-9][0-9][0-9][0-9][0-9] " "${zip_stamp}")
+    elseif(kind STREQUAL "rpm")
+        execute_process(COMMAND rpm -qp --queryformat "[%{FILEMTIMES}\n]%{BUILDTIME}\n" ${package}
+            OUTPUT_VARIABLE times ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
+        check_times(${name} "${times}" "[0-9]+" "${epoch}")
+    else()
+        execute_process(COMMAND tar --full-time --utc -tvf ${archive} OUTPUT_VARIABLE times COMMAND_ERROR_IS_FATAL ANY)
+        check_times(${name} "${times}" "[0-9]+-[0-9]+-[0-9]+ [0-9:]+" "${tar_stamp}")
+    endif()
     # For the Shipped tests, which know the architecture they were compiled
     # for.
     if(kind STREQUAL "deb")
