@@ -4,16 +4,23 @@
 # who builds them, where, when, in which time zone or with which umask:
 # members in name order, owned by 0/0, dated SOURCE_DATE_EPOCH in UTC, and
 # writable by their owner alone.
+# On any failure the packages go, so that cpack has none to copy out: a
+# package that was not normalized must not look like a release file.
+function(fail text)
+    file(REMOVE ${CPACK_PACKAGE_FILES})
+    message(FATAL_ERROR "${text}")
+endfunction()
+
 set(epoch "$ENV{SOURCE_DATE_EPOCH}")
 if(epoch STREQUAL "")
-    message(FATAL_ERROR "SOURCE_DATE_EPOCH is not set")
+    fail("SOURCE_DATE_EPOCH is not set")
 endif()
 
 function(run)
     execute_process(COMMAND ${ARGN} RESULT_VARIABLE result)
     if(NOT result EQUAL 0)
         string(REPLACE ";" " " command "${ARGN}")
-        message(FATAL_ERROR "${command}: ${result}")
+        fail("${command}: ${result}")
     endif()
 endfunction()
 
@@ -51,7 +58,7 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
             COMMAND gzip -9n
             OUTPUT_FILE ${normalized} RESULTS_VARIABLE results)
         if(NOT results STREQUAL "0;0")
-            message(FATAL_ERROR "tar | gzip for ${package}: ${results}")
+            fail("tar | gzip for ${package}: ${results}")
         endif()
     elseif(package MATCHES "\\.deb$")
         # The tar members inside are CPack's own, already in order with
@@ -60,7 +67,10 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
         file(REMOVE_RECURSE ${stage})
         file(MAKE_DIRECTORY ${stage})
         execute_process(COMMAND ar t ${package} OUTPUT_VARIABLE members OUTPUT_STRIP_TRAILING_WHITESPACE
-            COMMAND_ERROR_IS_FATAL ANY)
+            RESULT_VARIABLE result)
+        if(NOT result EQUAL 0)
+            fail("ar t ${package}: ${result}")
+        endif()
         string(REPLACE "\n" ";" members "${members}")
         run(${CMAKE_COMMAND} -E chdir ${stage} ar x ${package})
         run(${CMAKE_COMMAND} -E chdir ${stage} ar rcD ${normalized} ${members})
@@ -68,7 +78,7 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
         # rpmbuild makes it the same bytes itself (cmake/packaging.cmake).
         continue()
     else()
-        message(FATAL_ERROR "no way to normalize ${package}")
+        fail("no way to normalize ${package}")
     endif()
     file(RENAME ${normalized} ${package})
     file(REMOVE_RECURSE ${stage})
