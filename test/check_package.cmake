@@ -3,22 +3,11 @@
 # `cpack` unpacked (STAGE/<extension>). Checks each package against its
 # .sha256 and its members, with their modes and owners, against
 # EXPECTED_<extension>. The Shipped tests then check what it unpacked.
-function(run)
-    execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-    if(NOT result EQUAL 0)
-        string(REPLACE ";" " " command "${ARGN}")
-        message(FATAL_ERROR "${command} exited ${result}:\n${output}")
-    endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/check_common.cmake)
 
 # The time every archive member must have: the build's SOURCE_DATE_EPOCH,
 # as cpack takes it.
-if(DEFINED ENV{SOURCE_DATE_EPOCH})
-    set(epoch $ENV{SOURCE_DATE_EPOCH})
-else()
-    execute_process(COMMAND ${SOURCE_DIR}/packaging/source-date-epoch OUTPUT_VARIABLE epoch
-        OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-endif()
+release_epoch(epoch)
 # A zip holds times to two seconds.
 math(EXPR zip_epoch "${epoch} / 2 * 2")
 foreach(format_and_seconds IN ITEMS "tar;%Y-%m-%d %H:%M:%S;${epoch}" "zip;%Y%m%d.%H%M%S;${zip_epoch}")
