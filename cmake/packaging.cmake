@@ -9,6 +9,9 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack_project_config.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/normalize_packages.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/release.cmake)
+# This build's release files, by kind: envdump_package_deb and so on.
+envdump_release_files(envdump_package ${envdump_target_name} ${PROJECT_VERSION})
 
 # Writes the Debian changelog `debian` as an rpm %changelog into `rpm`: per
 # entry, the trailer's date and author with version-1, then the bullets.
@@ -34,14 +37,14 @@ endfunction()
 
 if(WIN32)
     set(CPACK_GENERATOR ZIP)
-    set(CPACK_PACKAGE_FILE_NAME envdump-${PROJECT_VERSION}-windows-${envdump_target_arch})
+    string(REGEX REPLACE "\\.zip$" "" CPACK_PACKAGE_FILE_NAME ${envdump_package_zip})
     set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 else()
-    # Debian's name for the target's architecture, also in the .tar.gz's name.
-    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${envdump_target_arch})
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${envdump_target_debian})
     set(CPACK_GENERATOR DEB RPM TGZ)
-    set(envdump_tarball_name envdump-${PROJECT_VERSION}-linux-${CPACK_DEBIAN_PACKAGE_ARCHITECTURE})
-    set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+    # The .tar.gz's name without its extension is also its top folder's.
+    string(REGEX REPLACE "\\.tar\\.gz$" "" envdump_tarball_name ${envdump_package_tar_gz})
+    set(CPACK_DEBIAN_FILE_NAME ${envdump_package_deb})
     set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The envdump developers <envdump@example.org>")
     set(CPACK_DEBIAN_PACKAGE_SECTION utils)
     set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -54,9 +57,8 @@ nothing, so what it shows is exactly what a process received.")
         set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
     endif()
 
-    # The .rpm, named as rpmbuild names it: envdump-1.0.0-1.aarch64.rpm.
     set(CPACK_RPM_PACKAGE_ARCHITECTURE ${envdump_target_rpm})
-    set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
+    set(CPACK_RPM_FILE_NAME ${envdump_package_rpm})
     set(CPACK_RPM_PACKAGE_LICENSE MIT)
     set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
     set(CPACK_PACKAGE_RELOCATABLE OFF)

@@ -10,7 +10,7 @@ if(NOT OUTPUT)
     set(OUTPUT ${CMAKE_CURRENT_LIST_DIR}/../CMakePresets.json)
 endif()
 
-envdump_target_names(targets)
+envdump_targets(targets)
 set(configure "")
 set(build "")
 set(test "")
@@ -75,6 +75,7 @@ append(configure [[    {
       "cacheVariables": {
         "CMAKE_BUILD_TYPE": "Debug",
         "ENVDUMP_STATIC": "OFF",
+        "ENVDUMP_TEST_PACKAGES": "OFF",
         "ENVDUMP_SANITIZE": "ON"
       }
     }]])
@@ -83,18 +84,20 @@ preset_for(sanitize sanitize tests)
 append(package "    {\n      \"name\": \"default\",\n      \"configurePreset\": \"default\"\n    }")
 
 foreach(target IN LISTS targets)
-    envdump_target_by(name ${target})
-    string(REGEX MATCH "^[^ ]+" runner "${envdump_target_tests}")
-    if(runner STREQUAL "wine")
-        set(display "Windows ${envdump_target_arch} with mingw-w64, tests under Wine")
-        set(tests_base wine)
+    envdump_target(${target})
+    if(envdump_target_os STREQUAL "windows")
+        set(display "Windows on ${envdump_target_processor} with mingw-w64")
     else()
-        set(display "Linux on ${envdump_target_arch}, static on musl")
-        if(runner STREQUAL "kernel")
-            string(APPEND display ", tests under a Debian kernel in QEMU")
-        else()
-            string(APPEND display ", tests native")
-        endif()
+        set(display "Linux on ${envdump_target_debian}, static on musl")
+    endif()
+    if(envdump_target_runner STREQUAL "wine")
+        string(APPEND display ", tests under Wine")
+        set(tests_base wine)
+    elseif(envdump_target_runner STREQUAL "kernel")
+        string(APPEND display ", tests under a Debian kernel in QEMU")
+        set(tests_base tests)
+    else()
+        string(APPEND display ", tests native")
         set(tests_base tests)
     endif()
     append(configure "    {\n      \"name\": \"${target}\",\n      \"inherits\": \"target\",\n      \"displayName\": \"${display}\"\n    }")
@@ -109,7 +112,8 @@ set(bases [[    {
         "outputOnFailure": true
       },
       "execution": {
-        "jobs": 8
+        "jobs": 8,
+        "noTestsAction": "error"
       }
     },
     {

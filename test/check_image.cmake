@@ -7,17 +7,19 @@
 #   and the version's label, and its one layer holds only envdump, 0755,
 #   0/0, the same bytes as that target's .tar.gz program;
 # - each image's program lists an exact environment on its own kind of
-#   machine, natively or under the target's kernel (test/kernel-run);
+#   machine, natively or under the target's kernel (runners/kernel-run);
 # - podman runs the image of this machine with entries given with -e, and
 #   a user's image made FROM scratch with COPY --from= it.
 cmake_policy(VERSION 3.25)
-include(${CMAKE_CURRENT_LIST_DIR}/../cmake/targets.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/runners.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/release.cmake)
 
 include(${CMAKE_CURRENT_LIST_DIR}/check_common.cmake)
 
 file(REMOVE_RECURSE ${STAGE})
 file(MAKE_DIRECTORY ${STAGE}/layout)
-set(image ${DIST}/envdump-${VERSION}-oci.tar)
+envdump_release_image(image_name ${VERSION})
+set(image ${DIST}/${image_name})
 run(tar -xf ${image} -C ${STAGE}/layout)
 # Every member of the tar dated like the packages.
 release_epoch(epoch)
@@ -65,14 +67,7 @@ endif()
 read_blob(${index_digest} index)
 string(JSON count LENGTH "${index}" manifests)
 
-envdump_target_names(names)
-set(linux_targets)
-foreach(name IN LISTS names)
-    envdump_target_by(name ${name})
-    if(envdump_target_triplet MATCHES "-linux-")
-        list(APPEND linux_targets ${name})
-    endif()
-endforeach()
+envdump_targets(linux_targets os=linux)
 list(LENGTH linux_targets expected_count)
 if(NOT count EQUAL expected_count)
     message(FATAL_ERROR "the index holds ${count} images, the table has ${expected_count} Linux targets")
@@ -81,7 +76,7 @@ endif()
 set(native_image "")
 foreach(name IN LISTS linux_targets)
     list(FIND linux_targets ${name} i)
-    envdump_target_by(name ${name})
+    envdump_target(${name})
     string(REPLACE "/" ";" platform "${envdump_target_platform}")
     list(APPEND platform "")
     list(GET platform 0 os)
@@ -120,29 +115,31 @@ foreach(name IN LISTS linux_targets)
     set(root ${STAGE}/${name})
     file(MAKE_DIRECTORY ${root}/tar_gz)
     run(tar -xzf ${blobs}/${layer} -C ${root})
-    set(tarball envdump-${VERSION}-linux-${envdump_target_arch})
-    run(tar -xzf ${DIST}/${tarball}.tar.gz -C ${root}/tar_gz ${tarball}/envdump)
+    envdump_release_files(files ${name} ${VERSION})
+    string(REGEX REPLACE "\\.tar\\.gz$" "" tarball ${files_tar_gz})
+    run(tar -xzf ${DIST}/${files_tar_gz} -C ${root}/tar_gz ${tarball}/envdump)
     run(${CMAKE_COMMAND} -E compare_files ${root}/envdump ${root}/tar_gz/${tarball}/envdump)
 
-    # The program on its own kind of machine.
-    string(REGEX MATCH "^[^ ]+" runner "${envdump_target_tests}")
-    set(emulator)
-    if(runner STREQUAL "kernel")
-        set(emulator ${CMAKE_CURRENT_LIST_DIR}/kernel-run ${name} ${STAGE})
-    elseif(NOT runner STREQUAL "native")
-        message(FATAL_ERROR "${name}: no way to run ${runner} here")
+    # The program on its own kind of machine: a guest booted for it alone.
+    envdump_runner(runner ${name} ${STAGE} ${STAGE}/guest-${name})
+    set(emulator "")
+    if(runner)
+        set(emulator ${runner} run)
     endif()
     execute_process(COMMAND env -i "FROM_THE_IMAGE=${name}" "SECOND=two words"
         ${emulator} ${root}/envdump WORKING_DIRECTORY ${root} RESULT_VARIABLE result OUTPUT_VARIABLE listing)
+    if(runner)
+        execute_process(COMMAND ${runner} poweroff)
+    endif()
     if(NOT result EQUAL 0 OR NOT listing STREQUAL "FROM_THE_IMAGE=${name}\nSECOND=two words\n")
         message(FATAL_ERROR "${name}'s program from the image exited ${result} and wrote '${listing}'")
     endif()
-    if(envdump_target_arch STREQUAL NATIVE_ARCH)
+    if(name STREQUAL NATIVE_TARGET)
         set(native_image ${name})
     endif()
 endforeach()
 if(native_image STREQUAL "")
-    message(FATAL_ERROR "the index has no image for this machine (${NATIVE_ARCH})")
+    message(FATAL_ERROR "the index has no image for this machine (${NATIVE_TARGET})")
 endif()
 
 # podman, with a storage of its own.

@@ -1,6 +1,8 @@
-// The Linux program is one static file for its build's architecture: it
-// names no program interpreter and has nothing for a dynamic loader to do,
-// so it runs where no C library or loader is installed.
+// The Linux program is a file for its build's architecture, as the
+// compiler's own macros tell it (architecture.h); the static one is one
+// file on its own: it names no program interpreter and has nothing for a
+// dynamic loader to do, so it runs where no C library or loader is
+// installed.
 #include <gtest/gtest.h>
 
 #include "architecture.h"
@@ -8,7 +10,7 @@
 
 namespace {
 
-TEST(ElfImage, IsStaticForItsArchitectureWithNoInterpreterAndNoDynamicSection)
+TEST(ElfImage, IsForItsArchitecture)
 {
     const ElfImage image(ENVDUMP_PROGRAM);
     ASSERT_EQ(image.byte_order(), architecture::byte_order);
@@ -17,6 +19,12 @@ TEST(ElfImage, IsStaticForItsArchitectureWithNoInterpreterAndNoDynamicSection)
 #ifdef ENVDUMP_ARM_FLOAT_ABI
     EXPECT_EQ(image.flags() & (EF_ARM_ABI_FLOAT_HARD | EF_ARM_ABI_FLOAT_SOFT), ENVDUMP_ARM_FLOAT_ABI);
 #endif
+}
+
+#ifdef ENVDUMP_STATIC_PROGRAM
+TEST(ElfImage, IsStaticWithNoInterpreterAndNoDynamicSection)
+{
+    const ElfImage image(ENVDUMP_PROGRAM);
     for (const ElfImage::Segment &segment : image.segments()) {
         EXPECT_NE(segment.type, static_cast<std::uint32_t>(PT_INTERP));
         EXPECT_NE(segment.type, static_cast<std::uint32_t>(PT_DYNAMIC));
@@ -28,5 +36,6 @@ TEST(ElfImage, IsStaticForItsArchitectureWithNoInterpreterAndNoDynamicSection)
         EXPECT_NE(type, static_cast<std::uint32_t>(SHT_DYNAMIC));
     }
 }
+#endif
 
 }

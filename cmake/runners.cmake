@@ -1,0 +1,47 @@
+# How a target's programs are started where its tests run, from its row of
+# targets.txt: runners/wine-run under Wine, runners/kernel-run under its
+# own kernel, nothing natively.
+include(${CMAKE_CURRENT_LIST_DIR}/targets.cmake)
+
+# Where kernel-run keeps the guests it prepares: the XDG cache as the
+# configuring user has it. A cache variable, so that tests started under
+# `env -i` use the same one.
+# Scripts that use the runner are given it with -DENVDUMP_GUEST_CACHE=.
+if(NOT DEFINED ENVDUMP_GUEST_CACHE)
+    if(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
+        set(envdump_guest_cache_default "$ENV{XDG_CACHE_HOME}/envdump")
+    else()
+        set(envdump_guest_cache_default "$ENV{HOME}/.cache/envdump")
+    endif()
+    set(ENVDUMP_GUEST_CACHE "${envdump_guest_cache_default}" CACHE PATH
+        "Where runners/kernel-run keeps the kernels and initramfs it prepares")
+endif()
+
+# Seconds a program may run under kernel-run before it is ended; a test's
+# own time-out is longer, so that the runner ends it first, with the
+# guest's console log.
+set(envdump_guest_timeout 600)
+
+# The runner for the target `name` into `out`: the command that a program's
+# path and arguments follow, empty for a native target. A kernel runner's
+# guest shares the folder `share` and is kept in the folder `session`; its
+# command (run, boot, poweroff, prepare) is left to the caller.
+function(envdump_runner out name share session)
+    envdump_target(${name})
+    set(runners ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../runners)
+    if(envdump_target_runner STREQUAL "native")
+        set(command "")
+    elseif(envdump_target_runner STREQUAL "wine")
+        set(command ${runners}/wine-run)
+    else()
+        set(command ${runners}/kernel-run)
+        foreach(fact IN ITEMS kernel qemu machine cpu cpus console 9p)
+            list(APPEND command "${fact}=${envdump_target_${fact}}")
+        endforeach()
+        # The guest's exec helper is built with the target's compiler, as
+        # the toolchain names it.
+        list(APPEND command compiler=${envdump_target_triplet}-g++ cache=${ENVDUMP_GUEST_CACHE}
+            session=${session} share=${share} timeout=${envdump_guest_timeout} idle=120)
+    endif()
+    set(${out} "${command}" PARENT_SCOPE)
+endfunction()

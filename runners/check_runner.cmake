@@ -1,0 +1,90 @@
+# Checks a runner as a program, one case a test (runners/CMakeLists.txt):
+# what it gives back must be what the program in the guest did, or a
+# clear failure with the guest's console log.
+#
+#   cmake -DRUNNER=<runner and its facts> -DWITH_ENVIRONMENT=<host tool>
+#         -DCASE=<name> -P runners/check_runner.cmake
+#
+# Each case runs a program of the guest's own (its busybox) with an exact
+# environment, and states the exit status, output and errors it must see.
+cmake_policy(VERSION 3.25)
+
+# The bytes of `text` as hex, two digits a byte.
+function(hex out text)
+    string(HEX "${text}" digits)
+    set(${out} "${digits}" PARENT_SCOPE)
+endfunction()
+
+string(ASCII 233 255 high)
+set(environment)
+set(program)
+set(status 0)
+set(output "")
+set(errors "")
+set(errors_match "")
+set(facts)
+if(CASE STREQUAL "exit_status")
+    set(program /bin/sh -c "exit 3")
+    set(status 3)
+elseif(CASE STREQUAL "streams")
+    # Lines, not semicolons, which would split the CMake list.
+    set(program /bin/sh -c "printf 'to out'\nprintf 'to err' >&2\nprintf ' and more'")
+    set(output "to out and more")
+    set(errors "to err")
+elseif(CASE STREQUAL "signal")
+    set(program /bin/sh -c "kill -TERM $$")
+    set(status 143)
+    set(errors_match "ended by signal 15")
+elseif(CASE STREQUAL "working_directory")
+    set(program /bin/pwd)
+    file(REAL_PATH . here)
+    set(output "${here}\n")
+elseif(CASE STREQUAL "no_program")
+    set(program /no/such/program)
+    set(status 127)
+    set(errors_match "execve /no/such/program")
+elseif(CASE STREQUAL "environment")
+    # Order, a duplicate name, an entry without '=', names beginning with
+    # '=', the shell's quoting characters, a line feed and bytes above 0x7F.
+    set(environment ZED=1 ALPHA=2 ZED=3 JUSTANAME "=C:=C:\\work" "="
+        "QUOTES='\"$`\\" "LINES=one\ntwo" "HIGH=${high}")
+    set(program /bin/cat /proc/self/environ)
+    set(output_hex "")
+    foreach(entry IN LISTS environment)
+        hex(entry_hex "${entry}")
+        string(APPEND output_hex "${entry_hex}00")
+    endforeach()
+elseif(CASE STREQUAL "timeout")
+    set(facts timeout=3)
+    set(program /bin/sleep 1000)
+    set(status 125)
+    set(errors_match "console log.*ran longer than 3 s and was ended")
+else()
+    message(FATAL_ERROR "no runner case '${CASE}'")
+endif()
+
+list(LENGTH environment count)
+execute_process(COMMAND ${WITH_ENVIRONMENT} ${count} ${environment} ${RUNNER} ${facts} run ${program}
+    RESULT_VARIABLE result OUTPUT_FILE ${CMAKE_CURRENT_BINARY_DIR}/runner-${CASE}.out
+    ERROR_VARIABLE actual_errors)
+file(READ ${CMAKE_CURRENT_BINARY_DIR}/runner-${CASE}.out actual_hex HEX)
+file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/runner-${CASE}.out)
+if(NOT DEFINED output_hex)
+    hex(output_hex "${output}")
+endif()
+
+set(wrong "")
+if(NOT result STREQUAL status)
+    string(APPEND wrong "exit status ${result}, not ${status}\n")
+endif()
+if(NOT actual_hex STREQUAL output_hex)
+    string(APPEND wrong "output (hex) ${actual_hex}, not ${output_hex}\n")
+endif()
+if(errors_match STREQUAL "" AND NOT actual_errors STREQUAL errors)
+    string(APPEND wrong "errors '${actual_errors}', not '${errors}'\n")
+elseif(NOT errors_match STREQUAL "" AND NOT actual_errors MATCHES "${errors_match}")
+    string(APPEND wrong "errors without '${errors_match}'\n")
+endif()
+if(NOT wrong STREQUAL "")
+    message(FATAL_ERROR "${CASE}: ${program}:\n${wrong}errors were:\n${actual_errors}")
+endif()
