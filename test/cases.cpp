@@ -65,6 +65,15 @@ std::vector<ListingCase> listing_cases()
          "P=" + every_byte().substr(0x1F, 0x7F - 0x20) + "\n", nullptr, false},
         {"EveryByte", {"BYTES=" + every_byte(), every_byte()}, {},
          "BYTES=" + every_byte() + "\n" + every_byte() + "\n", nullptr, true},
+        // An entry's first byte is tested against NUL alone: where char is
+        // signed, a byte above 0x7F is negative, and the entry is no less
+        // an entry for that. First in the block and after another one.
+        {"FirstBytesAboveAscii", {"\x80=1", "\xe9T\xc9=2", "\xff=3"}, {},
+         "\x80=1\n\xe9T\xc9=2\n\xff=3\n", nullptr, true},
+        {"FirstBytesAboveAsciiAfterAnEntry", {"A=1", "\x80=2", "B=3", "\xe9T\xc9=4", "\xff"}, {},
+         "A=1\n\x80=2\nB=3\n\xe9T\xc9=4\n\xff\n", nullptr, true},
+        {"NameOfHighBytesOnly", {"\xe9\xff\x80\xc0=\xff\xfe", "Z=1"}, {}, "\xe9\xff\x80\xc0=\xff\xfe\nZ=1\n",
+         nullptr, true},
         // An entry is data, never a format.
         {"PercentSigns", {"%s=%d", "A=%n%s%%", "%%=%x%", "B=100%"}, {}, "%s=%d\nA=%n%s%%\n%%=%x%\nB=100%\n",
          nullptr, false},

@@ -76,6 +76,26 @@ foreach(package IN LISTS packages)
         execute_process(COMMAND tar --full-time --utc -tvf ${archive} OUTPUT_VARIABLE times COMMAND_ERROR_IS_FATAL ANY)
         check_times(${name} "${times}" "[0-9]+-[0-9]+-[0-9]+ [0-9:]+" "${tar_stamp}")
     endif()
+    # The file's name is what the package itself says it is, as dpkg and
+    # rpm name their files (the names are written once, in
+    # cmake/release.cmake); the rpm records no builder's host.
+    if(kind STREQUAL "deb")
+        execute_process(COMMAND dpkg-deb --showformat "\${Package}_\${Version}_\${Architecture}.deb" --show ${package}
+            OUTPUT_VARIABLE own_name COMMAND_ERROR_IS_FATAL ANY)
+    elseif(kind STREQUAL "rpm")
+        execute_process(COMMAND rpm -qp --queryformat "%{NAME}-%{VERSION}-%{RELEASE}.%{ARCH}.rpm" ${package}
+            OUTPUT_VARIABLE own_name ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
+        execute_process(COMMAND rpm -qp --queryformat "%{BUILDHOST}" ${package}
+            OUTPUT_VARIABLE host ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
+        if(NOT host STREQUAL "reproducible")
+            message(FATAL_ERROR "${name} records the build host '${host}', not 'reproducible'")
+        endif()
+    else()
+        set(own_name ${name})
+    endif()
+    if(NOT own_name STREQUAL name)
+        message(FATAL_ERROR "${name} calls itself ${own_name}")
+    endif()
     # For the Shipped tests, which know the architecture they were compiled
     # for.
     if(kind STREQUAL "deb")
