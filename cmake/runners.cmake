@@ -35,7 +35,7 @@ function(envdump_runner out name share session)
         set(command ${runners}/wine-run)
     else()
         set(command ${runners}/kernel-run)
-        foreach(fact IN ITEMS kernel qemu machine cpu cpus console 9p)
+        foreach(fact IN ITEMS kernel qemu machine cpu cpus jobs console 9p)
             list(APPEND command "${fact}=${envdump_target_${fact}}")
         endforeach()
         # The guest's exec helper is built with the target's compiler, as

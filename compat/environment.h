@@ -1,13 +1,13 @@
 // The three calls the listing needs to get, release and explain the
 // process's narrow environment block. On Windows they are KERNEL32's own;
-// elsewhere, and in test programs that link a stand-in, they are declared
+// elsewhere, and in test programs that link a fake, they are declared
 // here with the same meanings. Those test programs are built with the
-// three names defined to standin_* names of their own (test/CMakeLists.txt),
+// three names defined to fake_* names of their own (test/CMakeLists.txt),
 // since KERNEL32's GetLastError has the plain symbol name on x64.
 #ifndef ENVDUMP_COMPAT_ENVIRONMENT_H
 #define ENVDUMP_COMPAT_ENVIRONMENT_H
 
-#if defined(_WIN32) && !defined(ENVDUMP_ENVIRONMENT_STANDIN)
+#if defined(_WIN32) && !defined(ENVDUMP_ENVIRONMENT_FAKE)
 
 #include <windows.h>
 

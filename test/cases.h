@@ -22,7 +22,7 @@ struct ListingCase {
 
 std::vector<ListingCase> listing_cases();
 
-// The size of the buffer that the listing gives stdout. The stand-ins' call
+// The size of the buffer that the listing gives stdout. The fakes' call
 // log shows the size it asks for.
 constexpr std::size_t output_buffer_size = 64 * 1024;
 

@@ -214,8 +214,14 @@ if(native_image STREQUAL "")
     message(FATAL_ERROR "the index has no image for this machine (${NATIVE_TARGET})")
 endif()
 
-# podman, with a storage of its own.
-set(podman podman --root ${STAGE}/podman/storage --runroot ${STAGE}/podman/run --storage-driver vfs)
+# podman, with a storage of its own. Its run folder is a short path of
+# its own under /tmp, since podman refuses one longer than 50 characters,
+# as the build folder of a clone at most paths would give.
+string(SHA256 stage_hash "${STAGE}")
+string(SUBSTRING "${stage_hash}" 0 12 stage_hash)
+set(runroot /tmp/envdump-podman-${stage_hash})
+file(REMOVE_RECURSE ${runroot})
+set(podman podman --root ${STAGE}/podman/storage --runroot ${runroot} --storage-driver vfs)
 run(${podman} load --quiet --input ${image})
 # podman load names the image after the layout's tag alone.
 run(${podman} tag localhost/${VERSION}:latest localhost/envdump:${VERSION})
@@ -296,3 +302,4 @@ ENTRYPOINT [\"/usr/local/bin/envdump\"]
 run(${podman} build --quiet --pull=never --tag localhost/users-image ${STAGE}/user)
 podman_run(localhost/users-image listing status -e FROM_COPY=1)
 check_listing("podman run of an image with envdump copied in" "${listing}" "${status}" FROM_COPY=1)
+file(REMOVE_RECURSE ${runroot})

@@ -1,13 +1,13 @@
-// Stand-in whose GetEnvironmentStrings always fails, with the error code
-// taken from ENVDUMP_STANDIN_ERROR, so tests can drive the failure path of
+// A fake whose GetEnvironmentStrings always fails, with the error code
+// taken from ENVDUMP_FAKE_ERROR, so tests can drive the failure path of
 // the real listing. At exit it reports on standard error the calls the
 // listing made, its stdio calls included; its GetLastError marks stdout
-// (failing_standin.h).
+// (failing_fake.h).
 #include "environment.h"
 
 #include <cstdlib>
 
-#include "failing_standin.h"
+#include "failing_fake.h"
 #include "stdio_log.h"
 
 namespace {
@@ -34,6 +34,6 @@ uint32_t GetLastError(void)
 {
     log_call("GetLastError");
     mark_stdout(last_error_mark);
-    const char *code = std::getenv("ENVDUMP_STANDIN_ERROR");
+    const char *code = std::getenv("ENVDUMP_FAKE_ERROR");
     return code == nullptr ? 0 : static_cast<uint32_t>(std::strtoul(code, nullptr, 0));
 }

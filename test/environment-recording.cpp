@@ -1,10 +1,10 @@
-// Stand-in that hands out the block of recording_block.h and reports at
+// A fake that hands out the block of recording_block.h and reports at
 // exit, on standard error, how often it was released, whether with the
 // pointer handed out, and how many characters the listing had put by the
 // first release. A released block is not freed but overwritten, so that a
 // listing that reads it afterwards writes the poison instead of the
 // entries; it is freed at exit. Releasing also sets errno, as a real free
-// may. With ENVDUMP_STANDIN_STDOUT=works-after-release in the environment,
+// may. With ENVDUMP_FAKE_STDOUT=works-after-release in the environment,
 // the release puts the null device under stdout: a listing whose writes
 // failed during the walk then finds its final flush succeeding.
 #include "environment.h"
@@ -88,7 +88,7 @@ int FreeEnvironmentStringsA(char *block)
         // on from anywhere still finds the end.
         std::memset(block, '#', handed_out_size - 2);
     }
-    const char *output = std::getenv("ENVDUMP_STANDIN_STDOUT");
+    const char *output = std::getenv("ENVDUMP_FAKE_STDOUT");
     if (output != nullptr && std::strcmp(output, "works-after-release") == 0) {
         put_null_device_under_stdout();
     }

@@ -1,4 +1,4 @@
-// The block the recording stand-in hands out: larger than the listing's
+// The block the recording fake hands out: larger than the listing's
 // output buffer, so that a failing stdout fails during the walk and not
 // only in the final flush.
 #ifndef ENVDUMP_TEST_RECORDING_BLOCK_H

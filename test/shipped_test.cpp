@@ -13,10 +13,10 @@
 #include "spawn.h"
 
 #ifdef _WIN32
-#include "pe_image.h"
+#include "pe_file.h"
 #else
 #include "architecture.h"
-#include "elf_image.h"
+#include "elf_file.h"
 #endif
 
 namespace {
@@ -58,14 +58,14 @@ TEST_P(Shipped, ListsAnExactEnvironment)
 #ifdef _WIN32
 TEST_P(Shipped, IsStrippedWithNoLinkTimeAndAValidChecksum)
 {
-    PeImage image(GetParam());
-    ASSERT_TRUE(image.has_signature());
-    EXPECT_EQ(image.time_date_stamp(), 0u);
-    if (image.checksum() != 0) {
-        EXPECT_EQ(image.checksum(), image.computed_checksum());
+    PeFile program(GetParam());
+    ASSERT_TRUE(program.has_signature());
+    EXPECT_EQ(program.time_date_stamp(), 0u);
+    if (program.checksum() != 0) {
+        EXPECT_EQ(program.checksum(), program.computed_checksum());
     }
-    EXPECT_EQ(image.symbol_count(), 0u);
-    for (const std::string &name : image.section_names()) {
+    EXPECT_EQ(program.symbol_count(), 0u);
+    for (const std::string &name : program.section_names()) {
         EXPECT_NE(name.rfind(".debug", 0), 0u) << name;
     }
 }
@@ -95,8 +95,8 @@ TEST(ShippedPackages, AreForTheArchitectureOfTheirProgram)
 
 TEST_P(Shipped, IsStrippedStaticAndAtMost64KiB)
 {
-    const ElfImage image(GetParam());
-    for (std::uint32_t type : image.section_types()) {
+    const ElfFile program(GetParam());
+    for (std::uint32_t type : program.section_types()) {
         EXPECT_NE(type, static_cast<std::uint32_t>(SHT_SYMTAB));
         EXPECT_NE(type, static_cast<std::uint32_t>(SHT_DYNAMIC));
     }
@@ -110,15 +110,15 @@ TEST_P(Shipped, IsStrippedStaticAndAtMost64KiB)
 // field of the program inside says it is, whatever the build thinks it is.
 TEST(ShippedZip, IsNamedForTheMachineOfItsProgram)
 {
-    const PeImage image("test/shipped/zip/envdump.exe");
-    ASSERT_TRUE(image.has_signature());
+    const PeFile program("test/shipped/zip/envdump.exe");
+    ASSERT_TRUE(program.has_signature());
     std::string build;
-    if (image.machine() == 0x8664) { // IMAGE_FILE_MACHINE_AMD64
+    if (program.machine() == 0x8664) { // IMAGE_FILE_MACHINE_AMD64
         build = "x64";
-    } else if (image.machine() == 0x14C) { // IMAGE_FILE_MACHINE_I386
+    } else if (program.machine() == 0x14C) { // IMAGE_FILE_MACHINE_I386
         build = "x86";
     }
-    ASSERT_NE(build, "") << "machine " << image.machine();
+    ASSERT_NE(build, "") << "machine " << program.machine();
     const std::string zip = "test/shipped/packages/envdump-" ENVDUMP_VERSION "-windows-" + build + ".zip";
     EXPECT_TRUE(std::ifstream(zip).good()) << "no " << zip;
     std::ifstream readme("test/shipped/zip/README.txt");

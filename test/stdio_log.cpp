@@ -60,7 +60,7 @@ int __real_vfprintf(FILE *stream, const char *format, std::va_list args);
 int __real_fflush(FILE *stream);
 int __real_ferror(FILE *stream);
 
-// Logged with what it asks for; with ENVDUMP_STANDIN_SETVBUF=fails in the
+// Logged with what it asks for; with ENVDUMP_FAKE_SETVBUF=fails in the
 // environment it fails and changes nothing, as setvbuf may.
 int __wrap_setvbuf(FILE *stream, char *buffer, int mode, std::size_t size)
 {
@@ -68,7 +68,7 @@ int __wrap_setvbuf(FILE *stream, char *buffer, int mode, std::size_t size)
     const std::string call = std::string("setvbuf(") + (stream == stdout ? "stdout" : "another stream") + ", " +
                              mode_name + ", " + std::to_string(size) + ")";
     log_call(call.c_str());
-    const char *fails = std::getenv("ENVDUMP_STANDIN_SETVBUF");
+    const char *fails = std::getenv("ENVDUMP_FAKE_SETVBUF");
     if (fails != nullptr && std::strcmp(fails, "fails") == 0) {
         return -1;
     }

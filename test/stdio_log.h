@@ -1,6 +1,6 @@
-// What the listing asked of stdio, and when. The stand-in programs are
+// What the listing asked of stdio, and when. The fake programs are
 // linked with the linker's --wrap for each of these calls, so that every
-// call the listing makes goes through stdio_log.cpp first; the stand-ins
+// call the listing makes goes through stdio_log.cpp first; the fakes
 // add their own environment calls to the same log.
 #ifndef ENVDUMP_TEST_STDIO_LOG_H
 #define ENVDUMP_TEST_STDIO_LOG_H

@@ -1,19 +1,22 @@
 // exec JOB: runs the job that kernel-run left in the folder JOB, inside the
 // guest, and records how it ended. JOB holds the program and its arguments
 // (argv), its whole environment (environ) and its working directory (cwd),
-// each string ended by NUL, exactly as the host gave them. The program
+// each string ended by NUL, exactly as the host gave them, and the seconds
+// it may run (timeout). The program
 // starts with exactly that environment, in that order, with duplicate
 // names, entries without '=' and names beginning with '=' as they are:
 // no shell or env(1) stands between, since both apply the entries one by
 // one and would merge or drop some. Its output and errors go to JOB/out
-// and JOB/err, its process ID to JOB/pid (so that the command loop can end
-// it), and then "exit N" or "signal N" to JOB/status, written whole.
+// and JOB/err, and then "exit N", "signal N" or, when it ran too long and
+// was killed, "timeout N", with a line feed, to JOB/status.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <csignal>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -22,6 +25,12 @@
 namespace {
 
 std::string job;
+volatile std::sig_atomic_t timed_out = 0;
+
+void on_alarm(int)
+{
+    timed_out = 1;
+}
 
 [[noreturn]] void fail(const std::string &what)
 {
@@ -79,21 +88,18 @@ std::vector<char *> pointers(std::vector<std::string> &list)
     return result;
 }
 
-// Writes `text` to JOB/name, whole: to a new file, then renamed, so that the
-// host never reads it half written.
+// Writes `text` to JOB/name with one write, which the host reads only once
+// it ends with a line feed. Not written elsewhere and renamed: on the MIPS
+// guest, renames on 9p from processes side by side hung.
 void record(const char *name, const std::string &text)
 {
-    const std::string final_path = path(name);
-    const std::string partial = final_path + ".partial";
-    FILE *file = std::fopen(partial.c_str(), "w");
-    if (file == nullptr) {
-        fail("open " + partial);
+    const std::string file_path = path(name);
+    int fd = open(file_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) {
+        fail("open " + file_path);
     }
-    if (std::fputs(text.c_str(), file) < 0 || std::fclose(file) != 0) {
-        fail("write " + partial);
-    }
-    if (rename(partial.c_str(), final_path.c_str()) != 0) {
-        fail("rename " + partial);
+    if (write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()) || close(fd) != 0) {
+        fail("write " + file_path);
     }
 }
 
@@ -109,10 +115,12 @@ int main(int argc, char **argv)
     std::vector<std::string> arguments = strings("argv");
     std::vector<std::string> environment = strings("environ");
     std::vector<std::string> cwd = strings("cwd");
-    if (arguments.empty() || cwd.size() != 1) {
+    std::vector<std::string> timeout = strings("timeout");
+    if (arguments.empty() || cwd.size() != 1 || timeout.size() != 1) {
         errno = EINVAL;
-        fail("argv holds no program, or cwd not one folder");
+        fail("argv holds no program, or cwd or timeout not one string");
     }
+    const unsigned seconds = static_cast<unsigned>(std::strtoul(timeout[0].c_str(), nullptr, 10));
     const std::string out = path("out");
     const std::string err = path("err");
 
@@ -137,15 +145,23 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "exec: execve %s: %s\n", argument_pointers[0], std::strerror(errno));
         _exit(127);
     }
-    record("pid", std::to_string(child) + "\n");
-
+    // Without SA_RESTART, so that the alarm ends the wait.
+    struct sigaction action {};
+    action.sa_handler = on_alarm;
+    sigaction(SIGALRM, &action, nullptr);
+    alarm(seconds);
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
         if (errno != EINTR) {
             fail("waitpid");
         }
+        if (timed_out) {
+            kill(child, SIGKILL);
+        }
     }
-    if (WIFSIGNALED(status)) {
+    if (timed_out) {
+        record("status", "timeout " + std::to_string(seconds) + "\n");
+    } else if (WIFSIGNALED(status)) {
         record("status", "signal " + std::to_string(WTERMSIG(status)) + "\n");
     } else {
         record("status", "exit " + std::to_string(WEXITSTATUS(status)) + "\n");

@@ -6,33 +6,33 @@
 #include <gtest/gtest.h>
 
 #include "architecture.h"
-#include "elf_image.h"
+#include "elf_file.h"
 
 namespace {
 
-TEST(ElfImage, IsForItsArchitecture)
+TEST(ElfFile, IsForItsArchitecture)
 {
-    const ElfImage image(ENVDUMP_PROGRAM);
-    ASSERT_EQ(image.byte_order(), architecture::byte_order);
-    EXPECT_EQ(image.elf_class(), architecture::elf_class);
-    EXPECT_EQ(image.machine(), architecture::machine);
+    const ElfFile program(ENVDUMP_PROGRAM);
+    ASSERT_EQ(program.byte_order(), architecture::byte_order);
+    EXPECT_EQ(program.elf_class(), architecture::elf_class);
+    EXPECT_EQ(program.machine(), architecture::machine);
 #ifdef ENVDUMP_ARM_FLOAT_ABI
-    EXPECT_EQ(image.flags() & (EF_ARM_ABI_FLOAT_HARD | EF_ARM_ABI_FLOAT_SOFT), ENVDUMP_ARM_FLOAT_ABI);
+    EXPECT_EQ(program.flags() & (EF_ARM_ABI_FLOAT_HARD | EF_ARM_ABI_FLOAT_SOFT), ENVDUMP_ARM_FLOAT_ABI);
 #endif
 }
 
 #ifdef ENVDUMP_STATIC_PROGRAM
-TEST(ElfImage, IsStaticWithNoInterpreterAndNoDynamicSection)
+TEST(ElfFile, IsStaticWithNoInterpreterAndNoDynamicSection)
 {
-    const ElfImage image(ENVDUMP_PROGRAM);
-    for (const ElfImage::Segment &segment : image.segments()) {
+    const ElfFile program(ENVDUMP_PROGRAM);
+    for (const ElfFile::Segment &segment : program.segments()) {
         EXPECT_NE(segment.type, static_cast<std::uint32_t>(PT_INTERP));
         EXPECT_NE(segment.type, static_cast<std::uint32_t>(PT_DYNAMIC));
         if (segment.type == PT_LOAD) {
             EXPECT_GE(segment.align, architecture::alignment);
         }
     }
-    for (std::uint32_t type : image.section_types()) {
+    for (std::uint32_t type : program.section_types()) {
         EXPECT_NE(type, static_cast<std::uint32_t>(SHT_DYNAMIC));
     }
 }

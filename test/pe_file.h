@@ -1,6 +1,6 @@
-// Reads the headers of a PE image (PE32 or PE32+) that the tests check.
-#ifndef ENVDUMP_TEST_PE_IMAGE_H
-#define ENVDUMP_TEST_PE_IMAGE_H
+// Reads the headers of a PE file (PE32 or PE32+) that the tests check.
+#ifndef ENVDUMP_TEST_PE_FILE_H
+#define ENVDUMP_TEST_PE_FILE_H
 
 #include <algorithm>
 #include <cctype>
@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-class PeImage {
+class PeFile {
 public:
-    explicit PeImage(const std::string &path)
+    explicit PeFile(const std::string &path)
     {
         std::ifstream file(path, std::ios::binary);
         bytes_.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
@@ -28,7 +28,7 @@ public:
     std::uint16_t machine() const { return u16(pe() + 4); }
     std::uint32_t time_date_stamp() const { return u32(pe() + 8); }
     std::uint32_t symbol_table() const { return u32(pe() + 12); }
-    // COFF symbols, which a stripped image has none of.
+    // COFF symbols, which a stripped file has none of.
     std::uint32_t symbol_count() const { return u32(pe() + 16); }
     std::uint16_t optional_magic() const { return u16(optional()); }
     std::uint32_t checksum() const { return u32(checksum_offset()); }

@@ -1,6 +1,6 @@
 // Reads the headers of an ELF file, of either class, that the tests check.
-#ifndef ENVDUMP_TEST_ELF_IMAGE_H
-#define ENVDUMP_TEST_ELF_IMAGE_H
+#ifndef ENVDUMP_TEST_ELF_FILE_H
+#define ENVDUMP_TEST_ELF_FILE_H
 
 #include <elf.h>
 
@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-class ElfImage {
+class ElfFile {
 public:
     struct Segment {
         std::uint32_t type;
         std::uint64_t align;
     };
 
-    explicit ElfImage(const std::string &path)
+    explicit ElfFile(const std::string &path)
     {
         std::ifstream in(path, std::ios::binary);
         const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

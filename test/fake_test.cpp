@@ -1,11 +1,11 @@
-// The real listing linked against stand-ins that fail or record.
+// The real listing linked against fakes that fail or record.
 #include <cerrno>
 
 #include <gtest/gtest.h>
 
 #include "cases.h"
 #include "expect.h"
-#include "failing_standin.h"
+#include "failing_fake.h"
 #include "recording_block.h"
 #include "spawn.h"
 
@@ -34,7 +34,7 @@ const std::string buffering_call = "setvbuf(stdout, _IOFBF, " + std::to_string(o
 TEST_P(Failure, PrintsOnlyTheMessageAndExitsOne)
 {
     const FailureCase &c = GetParam();
-    Outcome outcome = spawn(ENVDUMP_FAILING_PROGRAM, {}, {std::string("ENVDUMP_STANDIN_ERROR=") + c.code});
+    Outcome outcome = spawn(ENVDUMP_FAILING_PROGRAM, {}, {std::string("ENVDUMP_FAKE_ERROR=") + c.code});
     EXPECT_EQ(outcome.out, last_error_mark + std::string(c.expected));
     EXPECT_EQ(outcome.err, as_written("calls: " + buffering_call + " GetEnvironmentStrings GetLastError printf\n"));
     EXPECT_EQ(outcome.exit_code, 1);
@@ -50,9 +50,9 @@ INSTANTIATE_TEST_SUITE_P(Codes, Failure,
 struct ReleaseCase {
     const char *name;
     Output output;
-    // What the stand-ins are told through the program's real environment;
+    // What the fakes are told through the program's real environment;
     // the block listed is always the recording one.
-    std::vector<std::string> standin_env;
+    std::vector<std::string> fake_env;
     const char *posix_only;
 };
 
@@ -64,7 +64,7 @@ void PrintTo(const ReleaseCase &c, std::ostream *os)
 class Release : public testing::TestWithParam<ReleaseCase> {};
 
 // However stdout fares, the walk reads the whole block, and only then is
-// the block released, once, with the pointer handed out. The stand-in
+// the block released, once, with the pointer handed out. The fake
 // overwrites a released block, so reading it afterwards changes the output.
 // A write that failed is reported with its own errno, not with whatever the
 // release left there, even when the final flush then succeeds.
@@ -72,7 +72,7 @@ TEST_P(Release, HappensOnceWithTheBlockHandedOutAfterTheWholeWalk)
 {
     const ReleaseCase &c = GetParam();
     SKIP_IF_POSIX_ONLY(c.posix_only);
-    Outcome outcome = spawn(ENVDUMP_RECORDING_PROGRAM, {}, c.standin_env, c.output);
+    Outcome outcome = spawn(ENVDUMP_RECORDING_PROGRAM, {}, c.fake_env, c.output);
     const std::string report = as_written("FreeEnvironmentStringsA: 1 call(s), 1 with the block handed out, after " +
                                           std::to_string(recording_characters()) + " characters put, leaving errno " +
                                           std::to_string(EDOM) + "\n");
@@ -90,13 +90,13 @@ TEST_P(Release, HappensOnceWithTheBlockHandedOutAfterTheWholeWalk)
     }
 }
 
-const std::string works_after_release = "ENVDUMP_STANDIN_STDOUT=works-after-release";
+const std::string works_after_release = "ENVDUMP_FAKE_STDOUT=works-after-release";
 
 INSTANTIATE_TEST_SUITE_P(
     Outputs, Release,
     testing::Values(ReleaseCase{"Captured", Output::Captured, {}, nullptr},
                     // A stdout that keeps its own buffering lists the same.
-                    ReleaseCase{"CapturedWhenSetvbufFails", Output::Captured, {"ENVDUMP_STANDIN_SETVBUF=fails"}, nullptr},
+                    ReleaseCase{"CapturedWhenSetvbufFails", Output::Captured, {"ENVDUMP_FAKE_SETVBUF=fails"}, nullptr},
                     ReleaseCase{"ReaderGone", Output::ReaderGone, {}, nullptr},
                     ReleaseCase{"ReaderGoneUntilRelease", Output::ReaderGone, {works_after_release}, nullptr},
                     ReleaseCase{"Closed", Output::Closed, {}, nullptr},

@@ -1,0 +1,73 @@
+// The built envdump.exe is a console program for its Windows build that
+// needs nothing beyond what every Windows has.
+#include <cstdint>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "pe_file.h"
+
+namespace {
+
+#ifdef _WIN64
+constexpr std::uint16_t expected_machine = 0x8664;  // IMAGE_FILE_MACHINE_AMD64
+constexpr std::uint16_t expected_magic = 0x20B;     // PE32+
+// IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA: 64-bit address space layout
+// randomization, for 64-bit programs only.
+constexpr std::uint16_t high_entropy_va = 0x0020;
+#else
+constexpr std::uint16_t expected_machine = 0x14C;  // IMAGE_FILE_MACHINE_I386
+constexpr std::uint16_t expected_magic = 0x10B;    // PE32
+constexpr std::uint16_t high_entropy_va = 0;
+#endif
+
+TEST(PeFile, IsAConsoleProgramForItsBuildImportingOnlyKernel32AndMsvcrt)
+{
+    PeFile program(ENVDUMP_PROGRAM);
+    ASSERT_TRUE(program.has_signature());
+    EXPECT_EQ(program.machine(), expected_machine);
+    EXPECT_EQ(program.optional_magic(), expected_magic);
+    EXPECT_EQ(program.subsystem(), 3);  // IMAGE_SUBSYSTEM_WINDOWS_CUI
+    EXPECT_EQ(program.imported_dlls(), (std::set<std::string>{"kernel32.dll", "msvcrt.dll"}));
+    // No link time, so that identical sources give identical files.
+    EXPECT_EQ(program.time_date_stamp(), 0u);
+}
+
+TEST(PeFile, HasTheSecurityAndTerminalServerCharacteristics)
+{
+    PeFile program(ENVDUMP_PROGRAM);
+    ASSERT_TRUE(program.has_signature());
+    const std::uint16_t dynamic_base = 0x0040;
+    const std::uint16_t nx_compat = 0x0100;
+    const std::uint16_t terminal_server_aware = 0x8000;
+    EXPECT_EQ(program.dll_characteristics(), dynamic_base | nx_compat | terminal_server_aware | high_entropy_va);
+}
+
+TEST(PeFile, CarriesTheProjectVersion)
+{
+    PeFile program(ENVDUMP_PROGRAM);
+    ASSERT_TRUE(program.has_signature());
+    ASSERT_TRUE(program.has_version_resource());
+
+    // "1.0.0" as file and product version 1.0.0.0.
+    std::vector<std::uint32_t> numbers;
+    std::istringstream version(ENVDUMP_VERSION);
+    for (std::string part; std::getline(version, part, '.');) {
+        numbers.push_back(static_cast<std::uint32_t>(std::stoul(part)));
+    }
+    ASSERT_EQ(numbers.size(), 3u) << ENVDUMP_VERSION;
+    numbers.push_back(0);
+    std::vector<std::uint32_t> both = numbers;
+    both.insert(both.end(), numbers.begin(), numbers.end());
+    EXPECT_EQ(program.fixed_versions(), both);
+
+    EXPECT_EQ(program.version_string("FileVersion"), ENVDUMP_VERSION);
+    EXPECT_EQ(program.version_string("ProductVersion"), ENVDUMP_VERSION);
+    EXPECT_EQ(program.version_string("ProductName"), "envdump");
+    EXPECT_EQ(program.version_string("OriginalFilename"), "envdump.exe");
+}
+
+}
