@@ -100,8 +100,14 @@ TEST_P(Shipped, IsStrippedStaticAndAtMost64KiB)
         EXPECT_NE(type, static_cast<std::uint32_t>(SHT_SYMTAB));
         EXPECT_NE(type, static_cast<std::uint32_t>(SHT_DYNAMIC));
     }
-    std::ifstream file(GetParam(), std::ios::binary | std::ios::ate);
-    EXPECT_LE(static_cast<long long>(file.tellg()), 64 * 1024);
+    std::ifstream file(GetParam(), std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    EXPECT_LE(bytes.size(), 64u * 1024);
+    // musl's, not glibc's: glibc's static start-up reads its tunables, and
+    // its dynamic programs name their symbol versions.
+    for (const char *glibc : {"GLIBC_TUNABLES", "GLIBC_2."}) {
+        EXPECT_EQ(bytes.find(glibc), std::string::npos) << glibc;
+    }
 }
 #endif
 
