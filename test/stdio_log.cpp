@@ -55,6 +55,7 @@ int __real_putc(int c, FILE *stream);
 int __real_fputc(int c, FILE *stream);
 int __real_puts(const char *text);
 int __real_fputs(const char *text, FILE *stream);
+std::size_t __real_fwrite(const void *data, std::size_t size, std::size_t count, FILE *stream);
 int __real_vprintf(const char *format, std::va_list args);
 int __real_vfprintf(FILE *stream, const char *format, std::va_list args);
 int __real_fflush(FILE *stream);
@@ -112,6 +113,14 @@ int __wrap_fputs(const char *text, FILE *stream)
     log_call("fputs");
     put += stream == stdout ? std::strlen(text) : 0;
     return __real_fputs(text, stream);
+}
+
+// GCC turns an fputs of a text it knows into fwrite.
+std::size_t __wrap_fwrite(const void *data, std::size_t size, std::size_t count, FILE *stream)
+{
+    log_call("fwrite");
+    put += stream == stdout ? size * count : 0;
+    return __real_fwrite(data, size, count, stream);
 }
 
 int __wrap_printf(const char *format, ...)
