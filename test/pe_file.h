@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -120,11 +121,7 @@ public:
     // the value, aligned to four bytes from the structure's start.
     std::string version_string(const std::string &key) const
     {
-        std::size_t found = bytes_.find(utf16(key) + std::string(2, '\0'));
-        if (found == std::string::npos || found < 6) {
-            throw std::runtime_error("no version string " + key);
-        }
-        std::size_t start = found - 6;
+        std::size_t start = structure(key);
         std::size_t characters = u16(start + 2);
         std::size_t value = start + (6 + 2 * (key.size() + 1) + 3) / 4 * 4;
         std::string text;
@@ -138,7 +135,45 @@ public:
         return text;
     }
 
+    // The language and code page of VarFileInfo's Translation, as the eight
+    // hex digits that name a string table ("040904B0"): a Var structure is
+    // its length, its value's length in bytes, its type, the key in UTF-16
+    // with a NUL, and the value, aligned to four bytes, whose first word is
+    // the language and second the code page.
+    std::string translation() const
+    {
+        std::size_t start = structure("Translation");
+        std::size_t value = start + (6 + 2 * (std::string("Translation").size() + 1) + 3) / 4 * 4;
+        char digits[9];
+        std::snprintf(digits, sizeof digits, "%04X%04X", u16(value), u16(value + 2));
+        return digits;
+    }
+
+    // The key of StringFileInfo's first string table, the block the
+    // strings are in: eight hex digits, language and code page.
+    std::string string_table_key() const
+    {
+        std::size_t start = structure("StringFileInfo");
+        std::size_t table = start + (6 + 2 * (std::string("StringFileInfo").size() + 1) + 3) / 4 * 4;
+        std::string key;
+        for (std::size_t i = 0; i < 8; ++i) {
+            key += static_cast<char>(u16(table + 6 + 2 * i));
+        }
+        return key;
+    }
+
 private:
+    // Where the version structure with `key` begins: six bytes before its
+    // key in UTF-16.
+    std::size_t structure(const std::string &key) const
+    {
+        std::size_t found = bytes_.find(utf16(key) + std::string(2, '\0'));
+        if (found == std::string::npos || found < 6) {
+            throw std::runtime_error("no version structure " + key);
+        }
+        return found - 6;
+    }
+
     static std::string utf16(const std::string &text)
     {
         std::string wide;

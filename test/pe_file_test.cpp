@@ -68,6 +68,9 @@ TEST(PeFile, CarriesTheProjectVersion)
     EXPECT_EQ(program.version_string("ProductVersion"), ENVDUMP_VERSION);
     EXPECT_EQ(program.version_string("ProductName"), "envdump");
     EXPECT_EQ(program.version_string("OriginalFilename"), "envdump.exe");
+    // The strings are in the block that the translation names.
+    EXPECT_EQ(program.translation(), program.string_table_key());
+    EXPECT_EQ(program.string_table_key(), "040904B0");
 }
 
 }
