@@ -187,10 +187,19 @@ foreach(name IN LISTS linux_targets)
     if(NOT envdump_target_platform STREQUAL platform)
         message(FATAL_ERROR "targets.txt gives ${name} the platform ${envdump_target_platform}, its program is for ${platform}")
     endif()
-    if(platform IN_LIST platforms)
-        message(FATAL_ERROR "two images of the index are for ${platform}")
+    # The index's own platforms, so that two entries that say the same fail
+    # even where a check above were to let one of them through.
+    set(index_platform "")
+    foreach(field IN ITEMS os architecture variant)
+        string(JSON value ERROR_VARIABLE missing GET "${entry_platform}" ${field})
+        if(NOT missing)
+            string(APPEND index_platform "/${value}")
+        endif()
+    endforeach()
+    if(index_platform IN_LIST platforms)
+        message(FATAL_ERROR "two images of the index are for ${index_platform}")
     endif()
-    list(APPEND platforms ${platform})
+    list(APPEND platforms ${index_platform})
 
     # The program on its own kind of machine: a guest booted for it alone.
     envdump_runner(runner ${name} ${STAGE} ${STAGE}/guest-${name})
