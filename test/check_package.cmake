@@ -90,6 +90,11 @@ foreach(package IN LISTS packages)
         if(NOT host STREQUAL "reproducible")
             message(FATAL_ERROR "${name} records the build host '${host}', not 'reproducible'")
         endif()
+        execute_process(COMMAND rpm -qp --queryformat "%{LICENSE}" ${package} OUTPUT_VARIABLE license ERROR_QUIET
+            COMMAND_ERROR_IS_FATAL ANY)
+        if(NOT license STREQUAL "MIT")
+            message(FATAL_ERROR "${name} states the license '${license}', not MIT, LICENSE's")
+        endif()
         execute_process(COMMAND rpm -qp --licensefiles ${package} OUTPUT_VARIABLE licenses ERROR_QUIET
             COMMAND_ERROR_IS_FATAL ANY)
         if(NOT licenses STREQUAL "/usr/share/licenses/envdump/copyright\n")
