@@ -74,8 +74,8 @@ function(elf_platform file out)
         field(48 4 flags)
     endif()
     set(platform "")
-    # Machine numbers from elf.h; OCI's names as its image index
-    # specification and Go's GOARCH give them.
+    # Machine numbers from elf.h; the platform names are those of the OCI
+    # image index and of Go's GOARCH.
     if(machine EQUAL 62 AND class STREQUAL "02" AND order STREQUAL "01")
         set(platform linux/amd64)
     elseif(machine EQUAL 3 AND class STREQUAL "01" AND order STREQUAL "01")
