@@ -2,12 +2,12 @@
 # by cmake/packaging.cmake, which gives cpack the names, and by the checks;
 # run as a script by packaging/release, packaging/image and .ci/run:
 #
-#   cmake -P cmake/release.cmake [version | image | deb | rpm | tar_gz | zip]
+#   cmake -P cmake/release.cmake [version | source | image | deb | rpm | tar_gz | zip]
 #
 # prints every file a release holds, each package followed by its .sha256,
 # one a line: the source archive, each target's packages in the table's
 # order, and the container image. With `version` it prints the version,
-# with `image` the image's file, and with a kind of package each target
+# with `source` the source archive's file, with `image` the image's file, and with a kind of package each target
 # that has one with its file, separated by a tab.
 include(${CMAKE_CURRENT_LIST_DIR}/targets.cmake)
 
@@ -52,9 +52,12 @@ if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
     envdump_release_version(version)
     set(text "")
     if(CMAKE_ARGC GREATER 4)
-        message(FATAL_ERROR "usage: cmake -P cmake/release.cmake [version | image | deb | rpm | tar_gz | zip]")
+        message(FATAL_ERROR "usage: cmake -P cmake/release.cmake [version | source | image | deb | rpm | tar_gz | zip]")
     elseif(CMAKE_ARGC EQUAL 4 AND CMAKE_ARGV3 STREQUAL "version")
         set(text "${version}\n")
+    elseif(CMAKE_ARGC EQUAL 4 AND CMAKE_ARGV3 STREQUAL "source")
+        envdump_release_source(source ${version})
+        set(text "${source}\n")
     elseif(CMAKE_ARGC EQUAL 4 AND CMAKE_ARGV3 STREQUAL "image")
         envdump_release_image(image ${version})
         set(text "${image}\n")
@@ -68,7 +71,7 @@ if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
             unset(files_${CMAKE_ARGV3})
         endforeach()
     elseif(CMAKE_ARGC EQUAL 4)
-        message(FATAL_ERROR "release: no '${CMAKE_ARGV3}'; usage: cmake -P cmake/release.cmake [version | image | deb | rpm | tar_gz | zip]")
+        message(FATAL_ERROR "release: no '${CMAKE_ARGV3}'; usage: cmake -P cmake/release.cmake [version | source | image | deb | rpm | tar_gz | zip]")
     endif()
     if(NOT text STREQUAL "")
         execute_process(COMMAND ${CMAKE_COMMAND} -E echo_append "${text}")
