@@ -3,10 +3,13 @@
 # clear failure with the guest's console log.
 #
 #   cmake -DRUNNER=<runner and its facts> -DWITH_ENVIRONMENT=<host tool>
+#         -DCPUS=<the guest's processors> -DJOBS=<programs it runs at once>
 #         -DCASE=<name> -P runners/check_runner.cmake
 #
 # Each case runs a program of the guest's own (its busybox) with an exact
 # environment, and states the exit status, output and errors it must see.
+# CPUS and JOBS are the target's facts, which the guest itself must bear
+# out.
 cmake_policy(VERSION 3.25)
 
 # The bytes of `text` as hex, two digits a byte.
@@ -63,6 +66,30 @@ elseif(CASE STREQUAL "panic")
     set(program /bin/sh -c "echo c >/proc/sysrq-trigger")
     set(status 125)
     set(errors_match "console log.*Kernel panic.*the guest stopped while it ran /bin/sh")
+elseif(CASE STREQUAL "processors")
+    set(program /bin/nproc)
+    set(output "${CPUS}\n")
+elseif(CASE STREQUAL "jobs_at_once")
+    # JOBS programs at once, each of which ends well only once all of them
+    # have started, so that a guest which runs fewer at once fails them.
+    set(started ${CMAKE_CURRENT_BINARY_DIR}/jobs-at-once)
+    file(REMOVE_RECURSE ${started})
+    file(MAKE_DIRECTORY ${started})
+    # Lines, not semicolons, which would split the CMake list.
+    set(wait_for_all "touch ${started}/$$\nfor i in $(seq 600)\ndo\n"
+        "[ $(ls ${started} | wc -l) -lt ${JOBS} ] || exit 0\nusleep 100000\ndone\nexit 1")
+    string(CONCAT wait_for_all ${wait_for_all})
+    set(commands)
+    foreach(i RANGE 1 ${JOBS})
+        list(APPEND commands COMMAND ${RUNNER} run /bin/sh -c "${wait_for_all}")
+    endforeach()
+    execute_process(${commands} RESULTS_VARIABLE results ERROR_VARIABLE actual_errors)
+    string(REPEAT "0;" ${JOBS} all_passed)
+    if(NOT "${results};" STREQUAL all_passed)
+        message(FATAL_ERROR "${CASE}: ${JOBS} programs at once ended with ${results}, not all 0 "
+            "(each waits up to 60 s for the others to start)\nerrors were:\n${actual_errors}")
+    endif()
+    return()
 elseif(CASE STREQUAL "timeout")
     set(facts timeout=3)
     set(program /bin/sleep 1000)
