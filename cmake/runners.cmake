@@ -35,8 +35,13 @@ function(envdump_runner out name share session)
         set(command ${runners}/wine-run)
     else()
         set(command ${runners}/kernel-run)
-        foreach(fact IN ITEMS kernel qemu machine cpu cpus jobs console 9p)
-            list(APPEND command "${fact}=${envdump_target_${fact}}")
+        # The guest's facts that the target gives: of the kernel and of
+        # busybox either Debian's package or its source.
+        foreach(fact IN ITEMS kernel kernel_source kernel_arch busybox busybox_source qemu machine cpu cpus jobs
+                console 9p)
+            if(NOT envdump_target_${fact} STREQUAL "")
+                list(APPEND command "${fact}=${envdump_target_${fact}}")
+            endif()
         endforeach()
         # The guest's exec helper is built with the target's compiler, as
         # the toolchain names it.

@@ -2,11 +2,11 @@
 # code, which calls the functions below; run as a script for every other
 # language:
 #
-#   cmake -P cmake/targets.cmake [FIELD=VALUE...] [FIELD...]
+#   cmake -P cmake/targets.cmake [FIELD=VALUE... FIELD!=VALUE...] [FIELD...]
 #
-# prints, for each target whose FIELDs have those VALUEs, in the table's
-# order, the FIELDs asked for (by default the name), separated by tabs, one
-# target a line. A target that lacks a field asked for stops it, so that
+# prints, for each target whose FIELDs have (or have not) those VALUEs, in
+# the table's order, the FIELDs asked for (by default the name), separated
+# by tabs, one target a line. A target that lacks a field asked for stops it, so that
 # no printed line has an empty field and a reader's `IFS=$'\t' read -r`
 # never shifts. Every use checks the whole table first and stops on a
 # section that breaks its rules, naming it.
@@ -21,8 +21,16 @@ set(envdump_targets_file ${CMAKE_CURRENT_LIST_DIR}/../targets.txt)
 # where it does not apply.
 set(envdump_target_fields_all name os triplet compiler processor runner)
 set(envdump_target_fields_linux debian rpm platform multiarch musl page)
-set(envdump_target_fields_kernel kernel qemu qemu_package machine cpu cpus jobs console 9p)
-set(envdump_target_fields ${envdump_target_fields_all} ${envdump_target_fields_linux} ${envdump_target_fields_kernel})
+set(envdump_target_fields_kernel qemu qemu_package machine cpu cpus jobs console 9p)
+# Fields that may be given where their group applies: a Debian source
+# package to build what Debian's archive lacks for the architecture.
+set(envdump_target_optional_linux musl_source)
+set(envdump_target_optional_kernel kernel kernel_source kernel_arch busybox busybox_source)
+# Of these pairs a kernel target gives exactly one: Debian's binary package,
+# or the source package that kernel-run builds.
+set(envdump_target_choices_kernel kernel=kernel_source busybox=busybox_source)
+set(envdump_target_fields ${envdump_target_fields_all} ${envdump_target_fields_linux} ${envdump_target_fields_kernel}
+    ${envdump_target_optional_linux} ${envdump_target_optional_kernel})
 # The fields with a fixed set of values.
 set(envdump_target_values_os linux windows)
 set(envdump_target_values_runner native wine kernel)
@@ -61,10 +69,47 @@ macro(envdump_targets_keep line name)
         foreach(field IN LISTS envdump_target_fields_${group})
             if(applies_${group} AND NOT DEFINED t_${field})
                 envdump_targets_fail(${line} ${name} "no ${field}, which every target with ${group_${group}} has")
-            elseif(NOT applies_${group} AND DEFINED t_${field})
+            endif()
+        endforeach()
+        foreach(field IN LISTS envdump_target_fields_${group} envdump_target_optional_${group})
+            if(NOT applies_${group} AND DEFINED t_${field})
                 envdump_targets_fail(${line} ${name} "${field}, which only targets with ${group_${group}} have")
             endif()
         endforeach()
+    endforeach()
+    if(applies_kernel)
+        foreach(choice IN LISTS envdump_target_choices_kernel)
+            string(REPLACE "=" ";" pair "${choice}")
+            list(GET pair 0 binary)
+            list(GET pair 1 source)
+            set(given "")
+            foreach(field IN ITEMS ${binary} ${source})
+                if(DEFINED t_${field})
+                    list(APPEND given ${field})
+                endif()
+            endforeach()
+            list(LENGTH given count)
+            if(NOT count EQUAL 1)
+                envdump_targets_fail(${line} ${name} "give either ${binary} or ${source}, not both or neither")
+            endif()
+        endforeach()
+        if(DEFINED t_kernel_source AND NOT DEFINED t_kernel_arch)
+            envdump_targets_fail(${line} ${name} "no kernel_arch, the ARCH= that kernel_source builds with")
+        elseif(DEFINED t_kernel_arch AND NOT DEFINED t_kernel_source)
+            envdump_targets_fail(${line} ${name} "kernel_arch, which only a target with kernel_source has")
+        endif()
+    endif()
+    # How Debian names a package: PACKAGE:ARCH for a binary one, SOURCE=VERSION
+    # for a source one, pinned to the version it was tried with.
+    foreach(field IN ITEMS kernel busybox)
+        if(DEFINED t_${field} AND NOT t_${field} MATCHES "^[a-z0-9][a-z0-9.+-]*:[a-z0-9]+$")
+            envdump_targets_fail(${line} ${name} "${field} is '${t_${field}}', not PACKAGE:ARCH")
+        endif()
+    endforeach()
+    foreach(field IN ITEMS musl_source kernel_source busybox_source)
+        if(DEFINED t_${field} AND NOT t_${field} MATCHES "^[a-z0-9][a-z0-9.+-]*=([0-9]+:)?[0-9][A-Za-z0-9.+~-]*$")
+            envdump_targets_fail(${line} ${name} "${field} is '${t_${field}}', not SOURCE=VERSION")
+        endif()
     endforeach()
     foreach(field IN ITEMS page cpus jobs)
         if(DEFINED t_${field} AND NOT t_${field} MATCHES "^[1-9][0-9]*$")
@@ -134,8 +179,9 @@ function(envdump_targets_load)
 endfunction()
 
 # The names of the targets whose fields have the values that the
-# FIELD=VALUE arguments give, all targets without any, in the table's order,
-# into `out`.
+# FIELD=VALUE arguments give, and not those that FIELD!=VALUE give (an
+# empty VALUE for a field not given), all targets without any, in the
+# table's order, into `out`.
 function(envdump_targets out)
     envdump_targets_load()
     get_property(names GLOBAL PROPERTY envdump_targets)
@@ -143,11 +189,13 @@ function(envdump_targets out)
     foreach(name IN LISTS names)
         set(match TRUE)
         foreach(condition IN LISTS ARGN)
-            if(NOT condition MATCHES "^([a-z0-9_]+)=(.*)$" OR NOT CMAKE_MATCH_1 IN_LIST envdump_target_fields)
-                message(FATAL_ERROR "targets: '${condition}' is not FIELD=VALUE with a field of the table")
+            if(NOT condition MATCHES "^([a-z0-9_]+)(!?)=(.*)$" OR NOT CMAKE_MATCH_1 IN_LIST envdump_target_fields)
+                message(FATAL_ERROR "targets: '${condition}' is not FIELD=VALUE or FIELD!=VALUE with a field of the table")
             endif()
+            set(negated "${CMAKE_MATCH_2}")
+            set(wanted "${CMAKE_MATCH_3}")
             get_property(value GLOBAL PROPERTY envdump_target:${name}:${CMAKE_MATCH_1})
-            if(NOT value STREQUAL CMAKE_MATCH_2)
+            if((negated STREQUAL "" AND NOT value STREQUAL wanted) OR (negated STREQUAL "!" AND value STREQUAL wanted))
                 set(match FALSE)
             endif()
         endforeach()

@@ -36,13 +36,15 @@ constexpr const char *debian = "armhf";
 constexpr const char *rpm = "armv7hl";
 constexpr std::uint16_t machine = EM_ARM;
 constexpr std::uint64_t alignment = 4096;
-#define ENVDUMP_ARM_FLOAT_ABI EF_ARM_ABI_FLOAT_HARD
+#define ENVDUMP_FLOAT_ABI_FLAGS (EF_ARM_ABI_FLOAT_HARD | EF_ARM_ABI_FLOAT_SOFT)
+#define ENVDUMP_FLOAT_ABI EF_ARM_ABI_FLOAT_HARD
 #elif defined(__arm__)
 constexpr const char *debian = "armel";
 constexpr const char *rpm = "armv5tel";
 constexpr std::uint16_t machine = EM_ARM;
 constexpr std::uint64_t alignment = 4096;
-#define ENVDUMP_ARM_FLOAT_ABI EF_ARM_ABI_FLOAT_SOFT
+#define ENVDUMP_FLOAT_ABI_FLAGS (EF_ARM_ABI_FLOAT_HARD | EF_ARM_ABI_FLOAT_SOFT)
+#define ENVDUMP_FLOAT_ABI EF_ARM_ABI_FLOAT_SOFT
 #elif defined(__powerpc64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 // Debian's kernels use 64 KiB pages.
 constexpr const char *debian = "ppc64el";
@@ -60,6 +62,15 @@ constexpr const char *debian = "mips64el";
 constexpr const char *rpm = "mips64el";
 constexpr std::uint16_t machine = EM_MIPS;
 constexpr std::uint64_t alignment = 64 * 1024;
+#elif defined(__riscv) && __riscv_xlen == 64 && defined(__riscv_float_abi_double)
+// RISC-V Linux has no base page larger than 4 KiB. The ELF flags say which
+// registers floats are passed in, as on ARM.
+constexpr const char *debian = "riscv64";
+constexpr const char *rpm = "riscv64";
+constexpr std::uint16_t machine = EM_RISCV;
+constexpr std::uint64_t alignment = 4096;
+#define ENVDUMP_FLOAT_ABI_FLAGS EF_RISCV_FLOAT_ABI
+#define ENVDUMP_FLOAT_ABI EF_RISCV_FLOAT_ABI_DOUBLE
 #else
 #error "no expectations for this architecture: add them here"
 #endif

@@ -98,6 +98,8 @@ function(elf_platform file out)
         set(platform linux/s390x)
     elseif(machine EQUAL 8 AND class STREQUAL "02" AND order STREQUAL "01")
         set(platform linux/mips64le)
+    elseif(machine EQUAL 243 AND class STREQUAL "02" AND order STREQUAL "01")
+        set(platform linux/riscv64)
     endif()
     if(platform STREQUAL "")
         message(FATAL_ERROR "${file}: no OCI platform known for ELF machine ${machine}, class ${class}, "

@@ -16,8 +16,8 @@ TEST(ElfFile, IsForItsArchitecture)
     ASSERT_EQ(program.byte_order(), architecture::byte_order);
     EXPECT_EQ(program.elf_class(), architecture::elf_class);
     EXPECT_EQ(program.machine(), architecture::machine);
-#ifdef ENVDUMP_ARM_FLOAT_ABI
-    EXPECT_EQ(program.flags() & (EF_ARM_ABI_FLOAT_HARD | EF_ARM_ABI_FLOAT_SOFT), ENVDUMP_ARM_FLOAT_ABI);
+#ifdef ENVDUMP_FLOAT_ABI
+    EXPECT_EQ(program.flags() & ENVDUMP_FLOAT_ABI_FLAGS, static_cast<std::uint32_t>(ENVDUMP_FLOAT_ABI));
 #endif
 }
 
