@@ -26,7 +26,11 @@ set(envdump_target_fields_kernel qemu qemu_package machine cpu cpus jobs console
 # package to build what Debian's archive lacks for the architecture.
 set(envdump_target_optional_linux musl_source)
 set(envdump_target_optional_windows sysroot_source)
-set(envdump_target_optional_kernel kernel kernel_source kernel_arch busybox busybox_source root)
+set(envdump_target_optional_kernel kernel kernel_source kernel_arch busybox busybox_source root guest_triplet
+    guest_compiler)
+# A Windows target under a kernel runs its programs under Wine in the guest:
+# it gives these, and no Linux target does.
+set(envdump_target_fields_wine_guest root guest_triplet guest_compiler)
 # Of these pairs a kernel target gives exactly one: Debian's binary package,
 # or the source package that kernel-run builds.
 set(envdump_target_choices_kernel kernel=kernel_source busybox=busybox_source)
@@ -97,6 +101,13 @@ macro(envdump_targets_keep line name)
             list(LENGTH given count)
             if(NOT count EQUAL 1)
                 envdump_targets_fail(${line} ${name} "give either ${binary} or ${source}, not both or neither")
+            endif()
+        endforeach()
+        foreach(field IN LISTS envdump_target_fields_wine_guest)
+            if(applies_windows AND NOT DEFINED t_${field})
+                envdump_targets_fail(${line} ${name} "no ${field}, which every target with os windows and runner kernel has")
+            elseif(applies_linux AND DEFINED t_${field})
+                envdump_targets_fail(${line} ${name} "${field}, which only targets with os windows have")
             endif()
         endforeach()
         if(DEFINED t_kernel_source AND NOT DEFINED t_kernel_arch)
