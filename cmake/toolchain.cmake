@@ -58,9 +58,10 @@ if(envdump_target_os STREQUAL "windows" AND NOT envdump_target_sysroot_source ST
     # GNU runtime that clang's mingw driver asks for by default is not
     # there: compiler-rt's builtins (from the sysroot's resource folder,
     # since clang looks for them in none under --sysroot), libunwind and
-    # libc++ instead. -s: without it lld writes a debug directory whose
-    # GUID hashes the whole unstripped image, symbols and all, so that the
-    # image changes with anything in them.
+    # libc++ instead. -s: without it lld also writes a debug directory
+    # (.buildid) whose GUID hashes the whole unstripped image, symbols and
+    # all, and llvm-strip at install leaves it in: the shipped image would
+    # change with any symbol's name.
     set(CMAKE_EXE_LINKER_FLAGS_INIT
         "-fuse-ld=lld -rtlib=compiler-rt -unwindlib=libunwind -resource-dir=${ENVDUMP_SYSROOT}/compiler-rt -s")
     # llvm-windres preprocesses with clang for the target, which finds the
