@@ -361,9 +361,9 @@ int wine_boot(const std::string &device, const std::string &share)
     if (fd < 0 || write(fd, "0\n", 2) != 2 || close(fd) != 0) {
         fail("turn off address space randomization");
     }
-    // A server that stays: its first start takes half a minute here, and
-    // it would leave with the last program. It forks and its first process
-    // ends once it takes clients.
+    // A server that stays for the whole boot, rather than leaving a few
+    // seconds after each last program and starting again for the next. It
+    // forks, and its first process ends once it takes clients.
     if (run_in_root({wine_server, "-p"}, wine_environment()) != 0) {
         std::fputs("exec: the Wine server did not start\n", stderr);
         return 1;
