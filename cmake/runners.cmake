@@ -36,16 +36,22 @@ function(envdump_runner out name share session)
     else()
         set(command ${runners}/kernel-run)
         # The guest's facts that the target gives: of the kernel and of
-        # busybox either Debian's package or its source.
-        foreach(fact IN ITEMS kernel kernel_source kernel_arch busybox busybox_source qemu machine cpu cpus jobs
-                console 9p)
+        # busybox either Debian's package or its source; for a Windows
+        # target the packages of the root that runs Wine.
+        foreach(fact IN ITEMS kernel kernel_source kernel_arch busybox busybox_source root qemu machine cpu cpus
+                jobs console 9p)
             if(NOT envdump_target_${fact} STREQUAL "")
                 list(APPEND command "${fact}=${envdump_target_${fact}}")
             endif()
         endforeach()
         # The guest's exec helper is built with the target's compiler, as
-        # the toolchain names it.
-        list(APPEND command compiler=${envdump_target_triplet}-g++ cache=${ENVDUMP_GUEST_CACHE}
+        # the toolchain names it; a Windows target's guest is Linux, built
+        # with a compiler of its own.
+        set(guest_triplet ${envdump_target_triplet})
+        if(NOT envdump_target_guest_triplet STREQUAL "")
+            set(guest_triplet ${envdump_target_guest_triplet})
+        endif()
+        list(APPEND command compiler=${guest_triplet}-g++ cache=${ENVDUMP_GUEST_CACHE}
             session=${session} share=${share} timeout=${envdump_guest_timeout} idle=120)
     endif()
     set(${out} "${command}" PARENT_SCOPE)

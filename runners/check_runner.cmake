@@ -9,7 +9,10 @@
 # Each case runs a program of the guest's own (its busybox) with an exact
 # environment, and states the exit status, output and errors it must see.
 # CPUS and JOBS are the target's facts, which the guest itself must bear
-# out.
+# out. In a Wine guest the wine_ cases run Wine's own cmd.exe, from the
+# prefix where the case's environment tells Wine to look for it (its
+# WINEPREFIX, else .wine in its HOME, else in root's home folder), with
+# Wine's messages off, so that its errors are only the program's.
 cmake_policy(VERSION 3.25)
 
 # The bytes of `text` as hex, two digits a byte.
@@ -25,7 +28,12 @@ set(status 0)
 set(output "")
 set(errors "")
 set(errors_match "")
+set(output_has)
 set(facts)
+# cmd.exe in the prefix at `prefix`.
+function(wine_cmd out prefix)
+    set(${out} ${prefix}/drive_c/windows/system32/cmd.exe PARENT_SCOPE)
+endfunction()
 if(CASE STREQUAL "exit_status")
     set(program /bin/sh -c "exit 3")
     set(status 3)
@@ -95,6 +103,34 @@ elseif(CASE STREQUAL "timeout")
     set(program /bin/sleep 1000)
     set(status 125)
     set(errors_match "console log.*ran longer than 3 s and was ended")
+elseif(CASE STREQUAL "wine_exit_status")
+    # The prefix found through HOME.
+    set(environment HOME=/tmp/runner-home WINEDEBUG=-all)
+    wine_cmd(cmd /tmp/runner-home/.wine)
+    set(program ${cmd} /c "exit 3")
+    set(status 3)
+elseif(CASE STREQUAL "wine_streams")
+    set(environment WINEPREFIX=/tmp/runner-prefix WINEDEBUG=-all)
+    wine_cmd(cmd /tmp/runner-prefix)
+    set(program ${cmd} /c "echo to out&echo to err>&2")
+    set(output "to out\r\n")
+    set(errors "to err\r\n")
+elseif(CASE STREQUAL "wine_working_directory")
+    # Neither WINEPREFIX nor HOME: root's own prefix. Wine names this
+    # folder on its drive Z:, the guest's whole root.
+    set(environment WINEDEBUG=-all)
+    wine_cmd(cmd /root/.wine)
+    set(program ${cmd} /c cd)
+    file(REAL_PATH . here)
+    string(REPLACE "/" "\\" here "${here}")
+    set(output "Z:${here}\r\n")
+elseif(CASE STREQUAL "wine_environment")
+    # The entries reach the program's Windows environment, which cmd's set
+    # lists among Wine's own, in an order of its own.
+    set(environment WINEPREFIX=/tmp/runner-prefix WINEDEBUG=-all ZED=1 ALPHA=2 "QUOTES='\"$`\\")
+    wine_cmd(cmd /tmp/runner-prefix)
+    set(program ${cmd} /c set)
+    set(output_has ZED=1 ALPHA=2 "QUOTES='\"$`\\")
 else()
     message(FATAL_ERROR "no runner case '${CASE}'")
 endif()
@@ -107,11 +143,16 @@ if(boot_first)
     endif()
 endif()
 string(TIMESTAMP started "%s")
+# Through files, read as hex: CMake drops the CR of a CR LF from the text
+# it reads, and Windows programs write them.
+set(out_file ${CMAKE_CURRENT_BINARY_DIR}/runner-${CASE}.out)
+set(err_file ${CMAKE_CURRENT_BINARY_DIR}/runner-${CASE}.err)
 execute_process(COMMAND ${WITH_ENVIRONMENT} ${count} ${environment} ${RUNNER} ${facts} run ${program}
-    RESULT_VARIABLE result OUTPUT_FILE ${CMAKE_CURRENT_BINARY_DIR}/runner-${CASE}.out
-    ERROR_VARIABLE actual_errors)
-file(READ ${CMAKE_CURRENT_BINARY_DIR}/runner-${CASE}.out actual_hex HEX)
-file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/runner-${CASE}.out)
+    RESULT_VARIABLE result OUTPUT_FILE ${out_file} ERROR_FILE ${err_file})
+file(READ ${out_file} actual_hex HEX)
+file(READ ${err_file} actual_errors_hex HEX)
+file(READ ${err_file} actual_errors)
+file(REMOVE ${out_file} ${err_file})
 string(TIMESTAMP ended "%s")
 if(boot_first)
     execute_process(COMMAND ${RUNNER} ${facts} poweroff)
@@ -124,10 +165,24 @@ set(wrong "")
 if(NOT result STREQUAL status)
     string(APPEND wrong "exit status ${result}, not ${status}\n")
 endif()
-if(NOT actual_hex STREQUAL output_hex)
+if(output_has)
+    # Each entry a line of its own, ended by CR LF, after a line feed (one
+    # put before the first line): looked for in the hex with a space after
+    # each byte, where no match can start mid-byte.
+    string(REGEX REPLACE "(..)" "\\1 " spaced "0a${actual_hex}")
+    foreach(line IN LISTS output_has)
+        hex(line_hex "\n${line}\r\n")
+        string(REGEX REPLACE "(..)" "\\1 " line_spaced "${line_hex}")
+        string(FIND "${spaced}" "${line_spaced}" at)
+        if(at EQUAL -1)
+            string(APPEND wrong "output (hex) ${actual_hex} without the line '${line}'\n")
+        endif()
+    endforeach()
+elseif(NOT actual_hex STREQUAL output_hex)
     string(APPEND wrong "output (hex) ${actual_hex}, not ${output_hex}\n")
 endif()
-if(errors_match STREQUAL "" AND NOT actual_errors STREQUAL errors)
+hex(errors_hex "${errors}")
+if(errors_match STREQUAL "" AND NOT actual_errors_hex STREQUAL errors_hex)
     string(APPEND wrong "errors '${actual_errors}', not '${errors}'\n")
 elseif(NOT errors_match STREQUAL "" AND NOT actual_errors MATCHES "${errors_match}")
     string(APPEND wrong "errors without '${errors_match}'\n")

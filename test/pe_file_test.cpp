@@ -12,11 +12,15 @@
 
 namespace {
 
-#ifdef _WIN64
-constexpr std::uint16_t expected_machine = 0x8664;  // IMAGE_FILE_MACHINE_AMD64
+#if defined(__aarch64__)
+constexpr std::uint16_t expected_machine = 0xAA64;  // IMAGE_FILE_MACHINE_ARM64
 constexpr std::uint16_t expected_magic = 0x20B;     // PE32+
 // IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA: 64-bit address space layout
 // randomization, for 64-bit programs only.
+constexpr std::uint16_t high_entropy_va = 0x0020;
+#elif defined(_WIN64)
+constexpr std::uint16_t expected_machine = 0x8664;  // IMAGE_FILE_MACHINE_AMD64
+constexpr std::uint16_t expected_magic = 0x20B;     // PE32+
 constexpr std::uint16_t high_entropy_va = 0x0020;
 #else
 constexpr std::uint16_t expected_machine = 0x14C;  // IMAGE_FILE_MACHINE_I386

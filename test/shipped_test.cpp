@@ -123,6 +123,8 @@ TEST(ShippedZip, IsNamedForTheMachineOfItsProgram)
         build = "x64";
     } else if (program.machine() == 0x14C) { // IMAGE_FILE_MACHINE_I386
         build = "x86";
+    } else if (program.machine() == 0xAA64) { // IMAGE_FILE_MACHINE_ARM64
+        build = "arm64";
     }
     ASSERT_NE(build, "") << "machine " << program.machine();
     const std::string zip = "test/shipped/packages/envdump-" ENVDUMP_VERSION "-windows-" + build + ".zip";

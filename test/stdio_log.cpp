@@ -1,7 +1,8 @@
 // The wrapped side of the stdio calls named in test/CMakeLists.txt. Each
 // wrap logs its call and then makes the real one; printf and fprintf go on
-// to the C library's own vprintf and vfprintf, not to a header's inline
-// replacement that would itself call the wrapped calls.
+// to the C library's own vprintf and vfprintf (on Windows on ARM64 to its
+// fputs, see real_vfprintf), not to a header's inline replacement that
+// would itself call the wrapped calls.
 #include "stdio_log.h"
 
 #include <cstdarg>
@@ -14,6 +15,23 @@ std::string calls;
 std::size_t put = 0;
 std::size_t stdout_buffer = 0;
 
+#if defined(_WIN32) && defined(__aarch64__)
+// Debian 12's Wine for arm64 has msvcrt as an ELF library built by Linux's
+// GCC, which takes a va_list as AAPCS64's structure, not as Windows on
+// ARM64's pointer: any msvcrt call handed one reads garbage, and crashes
+// or hangs. Here the text is formatted by mingw-w64's own
+// __mingw_vsnprintf, compiled into the program, and written with fputs.
+int format_into(char *text, std::size_t size, const char *format, std::va_list args)
+{
+    return __mingw_vsnprintf(text, size, format, args);
+}
+#else
+int format_into(char *text, std::size_t size, const char *format, std::va_list args)
+{
+    return std::vsnprintf(text, size, format, args);
+}
+#endif
+
 // What printing `format` with `args` gives, as far as a listing's formats
 // go; `args` is left as it was.
 std::size_t formatted_length(const char *format, std::va_list args)
@@ -21,7 +39,7 @@ std::size_t formatted_length(const char *format, std::va_list args)
     std::va_list copy;
     va_copy(copy, args);
     char text[512];
-    int length = std::vsnprintf(text, sizeof text, format, copy);
+    int length = format_into(text, sizeof text, format, copy);
     va_end(copy);
     return length > 0 ? static_cast<std::size_t>(length) : 0;
 }
@@ -60,6 +78,45 @@ int __real_vprintf(const char *format, std::va_list args);
 int __real_vfprintf(FILE *stream, const char *format, std::va_list args);
 int __real_fflush(FILE *stream);
 int __real_ferror(FILE *stream);
+}
+
+namespace {
+// The C library's vprintf and vfprintf, past the wraps.
+#if defined(_WIN32) && defined(__aarch64__)
+// Through __mingw_vsnprintf, as format_into, since Wine's msvcrt reads no
+// va_list of this program's.
+int real_vfprintf(FILE *stream, const char *format, std::va_list args)
+{
+    std::va_list copy;
+    va_copy(copy, args);
+    const int length = format_into(nullptr, 0, format, copy);
+    va_end(copy);
+    if (length < 0) {
+        return length;
+    }
+    std::string text(static_cast<std::size_t>(length), '\0');
+    format_into(&text[0], text.size() + 1, format, args);
+    return __real_fputs(text.c_str(), stream) < 0 ? -1 : length;
+}
+
+int real_vprintf(const char *format, std::va_list args)
+{
+    return real_vfprintf(stdout, format, args);
+}
+#else
+int real_vfprintf(FILE *stream, const char *format, std::va_list args)
+{
+    return __real_vfprintf(stream, format, args);
+}
+
+int real_vprintf(const char *format, std::va_list args)
+{
+    return __real_vprintf(format, args);
+}
+#endif
+}
+
+extern "C" {
 
 // Logged with what it asks for; with ENVDUMP_FAKE_SETVBUF=fails in the
 // environment it fails and changes nothing, as setvbuf may.
@@ -129,7 +186,7 @@ int __wrap_printf(const char *format, ...)
     std::va_list args;
     va_start(args, format);
     put += formatted_length(format, args);
-    int result = __real_vprintf(format, args);
+    int result = real_vprintf(format, args);
     va_end(args);
     return result;
 }
@@ -139,7 +196,7 @@ int __wrap_fprintf(FILE *stream, const char *format, ...)
     log_call("fprintf");
     std::va_list args;
     va_start(args, format);
-    int result = __real_vfprintf(stream, format, args);
+    int result = real_vfprintf(stream, format, args);
     va_end(args);
     return result;
 }
@@ -148,13 +205,13 @@ int __wrap_vprintf(const char *format, std::va_list args)
 {
     log_call("vprintf");
     put += formatted_length(format, args);
-    return __real_vprintf(format, args);
+    return real_vprintf(format, args);
 }
 
 int __wrap_vfprintf(FILE *stream, const char *format, std::va_list args)
 {
     log_call("vfprintf");
-    return __real_vfprintf(stream, format, args);
+    return real_vfprintf(stream, format, args);
 }
 
 int __wrap_fflush(FILE *stream)
