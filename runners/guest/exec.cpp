@@ -230,6 +230,18 @@ std::string in_root(const std::string &program, const std::string &cwd, const st
     return full;
 }
 
+// Waits for `child` to end; how it ended, as waitpid tells it.
+int wait_for(pid_t child)
+{
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            fail("waitpid");
+        }
+    }
+    return status;
+}
+
 bool is_windows_program(const std::string &file_path)
 {
     int fd = open(file_path.c_str(), O_RDONLY);
@@ -260,12 +272,7 @@ bool runs_under_wine(const std::string &program, const std::string &cwd, const s
         }
         _exit(is_windows_program(in_root(program, cwd, prefix_location(environment))) ? 0 : 1);
     }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) {
-            fail("waitpid");
-        }
-    }
+    const int status = wait_for(child);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -313,12 +320,7 @@ int run_in_root(std::vector<std::string> arguments, std::vector<std::string> env
         std::fprintf(stderr, "exec: execve %s: %s\n", argument_pointers[0], std::strerror(errno));
         _exit(127);
     }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) {
-            fail("waitpid");
-        }
-    }
+    const int status = wait_for(child);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
