@@ -61,12 +61,16 @@ if(envdump_target_os STREQUAL "windows" AND NOT envdump_target_sysroot_source ST
     # libc++ instead. -s: without it lld also writes a debug directory
     # (.buildid) whose GUID hashes the whole unstripped image, symbols and
     # all, and llvm-strip at install leaves it in: the shipped image would
-    # change with any symbol's name.
+    # change with any symbol's name. lld by its versioned name, ld.lld-N,
+    # which lld-N installs: clang's mingw driver looks for the linker on
+    # PATH only, and the unversioned ld.lld is another package's.
     set(CMAKE_EXE_LINKER_FLAGS_INIT
-        "-fuse-ld=lld -rtlib=compiler-rt -unwindlib=libunwind -resource-dir=${ENVDUMP_SYSROOT}/compiler-rt -s")
+        "-fuse-ld=lld-${llvm_version} -rtlib=compiler-rt -unwindlib=libunwind -resource-dir=${ENVDUMP_SYSROOT}/compiler-rt -s")
     # llvm-windres preprocesses with clang for the target, which finds the
-    # headers under the sysroot, and writes the target's machine.
-    set(CMAKE_RC_COMPILER llvm-windres-${llvm_version})
+    # headers under the sysroot, and writes the target's machine. It looks
+    # for clang beside itself, then for an unversioned clang on PATH: LLVM
+    # N's own folder has both, from llvm-N and clang-N.
+    set(CMAKE_RC_COMPILER /usr/lib/llvm-${llvm_version}/bin/llvm-windres)
     set(CMAKE_RC_FLAGS_INIT "--target=${envdump_target_triplet} --preprocessor-arg=--sysroot=${ENVDUMP_SYSROOT}")
 elseif(envdump_target_os STREQUAL "windows")
     set(CMAKE_SYSTEM_NAME Windows)
