@@ -64,10 +64,13 @@ nothing, so what it shows is exactly what a process received.")
     set(CPACK_PACKAGE_RELOCATABLE OFF)
     envdump_rpm_changelog(${PROJECT_SOURCE_DIR}/packaging/deb/changelog ${PROJECT_BINARY_DIR}/rpm-changelog)
     set(CPACK_RPM_CHANGELOG_FILE ${PROJECT_BINARY_DIR}/rpm-changelog)
-    # The filesystem package owns these.
-    set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/share/man /usr/share/man/man1 /usr/share/licenses)
-    # The license as RPM's convention (Fedora's packaging guidelines) has it.
-    set(CPACK_RPM_USER_FILELIST "%license /usr/share/licenses/envdump/copyright")
+    # The filesystem package owns these, and every Debian system has them.
+    # Not /usr/share/licenses, which Debian lacks: the package owns it as
+    # well, so that rpm -e removes it there once it is empty.
+    set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/share/man /usr/share/man/man1)
+    # The package's own license text, as Fedora's packaging guidelines have
+    # it.
+    set(CPACK_RPM_USER_FILELIST "%license /usr/share/licenses/envdump/LICENSE")
     # The same bytes whoever builds it: the build time and every file's
     # time SOURCE_DATE_EPOCH, and no build host's name. After the install
     # step only those times are set: rpmbuild's usual steps would strip

@@ -97,9 +97,11 @@ foreach(package IN LISTS packages)
         endif()
         execute_process(COMMAND rpm -qp --licensefiles ${package} OUTPUT_VARIABLE licenses ERROR_QUIET
             COMMAND_ERROR_IS_FATAL ANY)
-        if(NOT licenses STREQUAL "/usr/share/licenses/envdump/copyright\n")
-            message(FATAL_ERROR "${name} marks as %license '${licenses}', not /usr/share/licenses/envdump/copyright")
+        if(NOT licenses STREQUAL "/usr/share/licenses/envdump/LICENSE\n")
+            message(FATAL_ERROR "${name} marks as %license '${licenses}', not /usr/share/licenses/envdump/LICENSE")
         endif()
+        # The file so marked is the project's own license text.
+        run(${CMAKE_COMMAND} -E compare_files ${unpacked}/usr/share/licenses/envdump/LICENSE ${LICENSE})
     else()
         set(own_name ${name})
     endif()

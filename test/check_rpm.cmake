@@ -1,13 +1,23 @@
 # Installs the .rpm RPM into a new root ROOT with rpm itself, runs the
 # program from there (through EMULATOR if that is given) with an
 # environment of two entries, removes the package again, and checks that
-# none of its files is left.
+# nothing it made is left: none of its files, and no folder that the root
+# did not have before. The root starts with the folders below /usr that
+# every Debian system has and that the package puts files in.
 cmake_policy(VERSION 3.25)
 
 include(${CMAKE_CURRENT_LIST_DIR}/check_common.cmake)
 
 file(REMOVE_RECURSE ${ROOT})
-file(MAKE_DIRECTORY ${ROOT})
+file(MAKE_DIRECTORY ${ROOT}/usr/bin ${ROOT}/usr/share/doc ${ROOT}/usr/share/man/man1)
+# Everything in the root, less rpm's own database.
+function(root_paths out)
+    file(GLOB_RECURSE paths LIST_DIRECTORIES true RELATIVE ${ROOT} ${ROOT}/*)
+    list(FILTER paths EXCLUDE REGEX "^var(/lib(/rpm(/.*)?)?)?$")
+    list(SORT paths)
+    set(${out} "${paths}" PARENT_SCOPE)
+endfunction()
+root_paths(before)
 # The database inside the root, wherever this user's rpm keeps its own.
 # --ignorearch, since the package may be for another machine's rpm.
 set(rpm rpm --root ${ROOT} --dbpath /var/lib/rpm)
@@ -35,3 +45,8 @@ foreach(file IN LISTS files)
         message(FATAL_ERROR "rpm -e left ${file} under ${ROOT}")
     endif()
 endforeach()
+root_paths(after)
+if(NOT after STREQUAL before)
+    list(REMOVE_ITEM after ${before})
+    message(FATAL_ERROR "rpm -e left what the root did not have before: ${after}")
+endif()
