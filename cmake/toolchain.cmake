@@ -42,8 +42,11 @@ if(envdump_target_os STREQUAL "windows" AND NOT envdump_target_sysroot_source ST
                 ${ENVDUMP_GUEST_CACHE}/sysroots ${sysroot_sources}
             OUTPUT_VARIABLE sysroot OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE result)
         if(NOT result EQUAL 0 OR NOT IS_DIRECTORY "${sysroot}")
+            # CMake stops here before it looks for the build program and the
+            # compiler, and then says it found neither.
             message(FATAL_ERROR "sources/mingw-w64-sysroot could not build the ${envdump_target_triplet} sysroot "
-                "from ${envdump_target_sysroot_source} (see its messages above)")
+                "from ${envdump_target_sysroot_source} (see its messages above). CMake's errors below, of no build "
+                "program for \"Unix Makefiles\" and no CMAKE_CXX_COMPILER, follow from this one.")
         endif()
         set(ENVDUMP_SYSROOT ${CMAKE_BINARY_DIR}/sysroot)
         file(CREATE_LINK ${sysroot} ${ENVDUMP_SYSROOT} SYMBOLIC)
