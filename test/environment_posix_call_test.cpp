@@ -22,6 +22,7 @@ extern char **environ;
 namespace {
 
 struct CallReport {
+    bool limited;
     bool block_given;
     std::uint32_t last_error;
     int malloc_errno;
@@ -44,8 +45,9 @@ TEST(PosixEnvironmentCall, RecordsTheErrnoOfTheFailedAllocation)
         std::vector<char *> entries(256, const_cast<char *>(entry.c_str()));
         entries.push_back(nullptr);
         const rlimit limit{256 << 20, 256 << 20};
-        CallReport report{true, 0, 0};
+        CallReport report{false, true, 0, 0};
         if (setrlimit(RLIMIT_DATA, &limit) == 0) {
+            report.limited = true;
             environ = entries.data();
             char *block = GetEnvironmentStrings();
             report.block_given = block != nullptr;
@@ -58,13 +60,14 @@ TEST(PosixEnvironmentCall, RecordsTheErrnoOfTheFailedAllocation)
         _exit(written ? 0 : 1);
     }
     close(report_pipe[1]);
-    CallReport report{true, 0, 0};
+    CallReport report{false, true, 0, 0};
     const bool read_whole = read(report_pipe[0], &report, sizeof report) == sizeof report;
     close(report_pipe[0]);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
     ASSERT_TRUE(read_whole);
+    ASSERT_TRUE(report.limited) << "setrlimit failed in the child";
     EXPECT_FALSE(report.block_given);
     EXPECT_NE(report.malloc_errno, 0) << "malloc did not fail under the limit";
     EXPECT_EQ(report.last_error, static_cast<std::uint32_t>(report.malloc_errno));
