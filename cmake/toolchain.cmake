@@ -88,6 +88,11 @@ else()
     set(CMAKE_CXX_COMPILER ${envdump_target_triplet}-g++)
 endif()
 
+# CMake keeps the compiler of a build folder's first configure, whatever
+# this file names later: CMakeLists.txt stops when an edit of the table
+# has made them differ.
+set(ENVDUMP_TOOLCHAIN_CXX_COMPILER ${CMAKE_CXX_COMPILER})
+
 set(CMAKE_FIND_ROOT_PATH /usr/${envdump_target_triplet})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

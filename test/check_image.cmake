@@ -3,6 +3,8 @@
 # STAGE (which the VMs see, since it is in the build folder):
 # - the index holds one image per Linux target, in the table's order, for
 #   its platform, and every blob is what its digest says;
+# - every member of the tar, and each image's config and history, is dated
+#   like the packages, the latter against the changelog read a second way;
 # - each image's config has the platform, the entrypoint /envdump, no Env
 #   and the version's label, and its one layer holds only envdump, 0755,
 #   0/0, the same bytes as that target's .tar.gz program;
@@ -32,6 +34,45 @@ if(NOT times STREQUAL stamp)
     message(FATAL_ERROR "the image's tar has members dated ${times}, not ${stamp}")
 endif()
 set(blobs ${STAGE}/layout/blobs/sha256)
+
+# The same time read a second way, for the images' own records of it:
+# the caller's SOURCE_DATE_EPOCH, or else the date of the changelog's top
+# trailer parsed here; as RFC 3339 in UTC, formatted by CMake, which takes
+# SOURCE_DATE_EPOCH for the current time, rather than by date.
+function(changelog_time out)
+    if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+        file(STRINGS ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../packaging/deb/changelog trailers REGEX "^ -- ")
+        list(GET trailers 0 trailer)
+        set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+        string(JOIN "|" month_names ${months})
+        if(NOT trailer MATCHES ">  [A-Z][a-z][a-z], ([0-9]+) (${month_names}) ([0-9]+) ([0-9]+):([0-9]+):([0-9]+) ([+-])([0-9][0-9])([0-9][0-9])$")
+            message(FATAL_ERROR "the changelog's top trailer has no date of RFC 5322's form: '${trailer}'")
+        endif()
+        list(FIND months ${CMAKE_MATCH_2} month)
+        math(EXPR month "${month} + 1")
+        set(day ${CMAKE_MATCH_1})
+        set(year ${CMAKE_MATCH_3})
+        math(EXPR offset "${CMAKE_MATCH_7}(${CMAKE_MATCH_8} * 3600 + ${CMAKE_MATCH_9} * 60)")
+        math(EXPR clock "${CMAKE_MATCH_4} * 3600 + ${CMAKE_MATCH_5} * 60 + ${CMAKE_MATCH_6}")
+        # Days since 1970-01-01 of the proleptic Gregorian date, counted in
+        # years that begin on 1 March, so that a leap day ends its year.
+        if(month LESS_EQUAL 2)
+            math(EXPR year "${year} - 1")
+            math(EXPR month "${month} + 9")
+        else()
+            math(EXPR month "${month} - 3")
+        endif()
+        math(EXPR days "${year} * 365 + ${year} / 4 - ${year} / 100 + ${year} / 400 + (153 * ${month} + 2) / 5 + ${day} - 1 - 719468")
+        math(EXPR seconds "${days} * 86400 + ${clock} - ${offset}")
+        set(ENV{SOURCE_DATE_EPOCH} ${seconds})
+        string(TIMESTAMP time "%Y-%m-%dT%H:%M:%SZ" UTC)
+        unset(ENV{SOURCE_DATE_EPOCH})
+    else()
+        string(TIMESTAMP time "%Y-%m-%dT%H:%M:%SZ" UTC)
+    endif()
+    set(${out} ${time} PARENT_SCOPE)
+endfunction()
+changelog_time(created)
 
 # The JSON of the blob with `digest`, after checking its bytes against it.
 function(read_blob digest out)
@@ -162,6 +203,19 @@ foreach(name IN LISTS linux_targets)
     string(REGEX REPLACE "[ \n]" "" entrypoint "${entrypoint}")
     if(NOT entrypoint STREQUAL "[\"/envdump\"]" OR NOT no_env OR NOT version STREQUAL VERSION)
         message(FATAL_ERROR "${name}'s config: Entrypoint ${entrypoint}, Env '${env}', version '${version}'")
+    endif()
+    # Its creation, and each step of its history, at the changelog's time.
+    string(JSON time GET "${config}" created)
+    set(times ${time})
+    string(JSON steps LENGTH "${config}" history)
+    foreach(step RANGE 1 ${steps})
+        math(EXPR step "${step} - 1")
+        string(JSON time GET "${config}" history ${step} created)
+        list(APPEND times ${time})
+    endforeach()
+    list(REMOVE_DUPLICATES times)
+    if(NOT times STREQUAL created)
+        message(FATAL_ERROR "${name}'s config records the times ${times}, not ${created}")
     endif()
 
     # The layer: envdump alone, the .tar.gz's program.

@@ -3,6 +3,10 @@
 // file on its own: it names no program interpreter and has nothing for a
 // dynamic loader to do, so it runs where no C library or loader is
 // installed.
+#include <asm/param.h>
+
+#include <cstdint>
+
 #include <gtest/gtest.h>
 
 #include "architecture.h"
@@ -30,6 +34,11 @@ TEST(ElfFile, IsStaticWithNoInterpreterAndNoDynamicSection)
         EXPECT_NE(segment.type, static_cast<std::uint32_t>(PT_DYNAMIC));
         if (segment.type == PT_LOAD) {
             EXPECT_GE(segment.align, architecture::alignment);
+            // A second bound, from the kernel's own headers: EXEC_PAGESIZE,
+            // which they set to the largest page on arm64 and mips, 64 KiB.
+            // powerpc's keep the generic 4 KiB, below its kernels' 64 KiB
+            // pages, where the bound above alone holds.
+            EXPECT_GE(segment.align, static_cast<std::uint64_t>(EXEC_PAGESIZE));
         }
     }
     for (std::uint32_t type : program.section_types()) {

@@ -11,6 +11,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 class PeFile {
@@ -35,6 +36,19 @@ public:
     std::uint32_t checksum() const { return u32(checksum_offset()); }
     std::uint16_t subsystem() const { return u16(optional() + 68); }
     std::uint16_t dll_characteristics() const { return u16(optional() + 70); }
+
+    // Data directory `index` (1 imports, 2 resources, 6 debug) as its
+    // address and size; zero for one beyond the header's
+    // NumberOfRvaAndSizes. PE32+ moves the count and the directories 16
+    // bytes on, for its wider fields before them.
+    std::pair<std::uint32_t, std::uint32_t> data_directory(std::size_t index) const
+    {
+        std::size_t count = optional() + (optional_magic() == 0x20B ? 108 : 92);
+        if (index >= u32(count)) {
+            return {0, 0};
+        }
+        return {u32(count + 4 + 8 * index), u32(count + 8 + 8 * index)};
+    }
 
     // What the CheckSum field should hold: the file's 16-bit words summed
     // with end-around carry, the field itself left out, plus the length.
@@ -191,13 +205,7 @@ private:
     std::size_t optional() const { return pe() + 24; }
     std::size_t checksum_offset() const { return optional() + 64; }
     std::size_t sections() const { return optional() + u16(pe() + 20); }
-    // Address of data directory `index` (1 imports, 2 resources), which
-    // PE32+ moves 16 bytes on for its wider fields before them.
-    std::uint32_t directory(std::size_t index) const
-    {
-        std::size_t directories = optional() + (optional_magic() == 0x20B ? 112 : 96);
-        return u32(directories + 8 * index);
-    }
+    std::uint32_t directory(std::size_t index) const { return data_directory(index).first; }
 
     // File offset of a relative virtual address, through the section table.
     std::size_t offset_of(std::uint32_t rva) const

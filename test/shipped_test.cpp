@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -68,6 +69,10 @@ TEST_P(Shipped, IsStrippedWithNoLinkTimeAndAValidChecksum)
     for (const std::string &name : program.section_names()) {
         EXPECT_NE(name.rfind(".debug", 0), 0u) << name;
     }
+    // No debug directory either: a linker's build id (lld writes one
+    // unless linking with -s) hashes the unstripped image, and stripping
+    // leaves it in.
+    EXPECT_EQ(program.data_directory(6), (std::pair<std::uint32_t, std::uint32_t>{0, 0}));
 }
 #else
 const std::string debian_architecture = architecture::debian;
@@ -91,6 +96,55 @@ TEST(ShippedPackages, AreForTheArchitectureOfTheirProgram)
                             }),
               1)
         << ENVDUMP_SHIPPED;
+}
+
+// rpm's name for the machine that an ELF program's own header describes,
+// or "" for one not named here. The names are those of rpm's rpmrc:
+// armv7hl is ARMv7 passing floats in VFP registers, armv5tel ARMv5 with
+// soft floats; for EM_386, whose header tells no 80x86 generation apart,
+// the i686 that Debian's i386 compiler builds for.
+std::string rpm_architecture_of(const ElfFile &program)
+{
+    const bool wide = program.elf_class() == ELFCLASS64;
+    const bool little = program.byte_order() == ELFDATA2LSB;
+    const std::uint32_t float_abi = program.flags() & (EF_ARM_ABI_FLOAT_HARD | EF_ARM_ABI_FLOAT_SOFT);
+    switch (program.machine()) {
+    case EM_X86_64:
+        return wide && little ? "x86_64" : "";
+    case EM_386:
+        return !wide && little ? "i686" : "";
+    case EM_AARCH64:
+        return wide && little ? "aarch64" : "";
+    case EM_ARM:
+        if (wide || !little) {
+            return "";
+        }
+        return float_abi == EF_ARM_ABI_FLOAT_HARD ? "armv7hl" : float_abi == EF_ARM_ABI_FLOAT_SOFT ? "armv5tel" : "";
+    case EM_PPC64:
+        return wide && little ? "ppc64le" : "";
+    case EM_S390:
+        return wide && !little ? "s390x" : "";
+    case EM_MIPS:
+        return wide && little ? "mips64el" : "";
+    case EM_RISCV:
+        return wide && little ? "riscv64" : "";
+    default:
+        return "";
+    }
+}
+
+// The .rpm's architecture a second time, from what it holds rather than
+// from the compiler's macros: rpm installs it only on that machine, so
+// it must name the machine of the program inside.
+TEST(ShippedPackages, RpmIsForTheMachineOfTheProgramInside)
+{
+    std::ifstream field("test/shipped/rpm.architecture");
+    std::string architecture;
+    ASSERT_TRUE(std::getline(field, architecture));
+    const ElfFile program("test/shipped/rpm/usr/bin/envdump");
+    EXPECT_EQ(architecture, rpm_architecture_of(program))
+        << "machine " << program.machine() << ", class " << int{program.elf_class()} << ", byte order "
+        << int{program.byte_order()} << ", flags " << program.flags();
 }
 
 TEST_P(Shipped, IsStrippedStaticAndAtMost64KiB)
