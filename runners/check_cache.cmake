@@ -186,7 +186,7 @@ elseif(CASE STREQUAL "read_only_session")
     runner(locked)
     set(prefix)
     runner(poweroff poweroff)
-    expect(job 125 "Read-only file system\nkernel-run: line [0-9]+: '[^\n]*mktemp[^\n]*' failed with status 1\n$")
+    expect(job 125 "Read-only file system\nkernel-run: line [0-9]+: '[^\n]*mktemp[^\n]*' failed with status 1\nkernel-run: the guest's console log \\(${work}/session/guest/console\\):\n.*serve: taking commands\n")
     expect(locked 125 "Read-only file system\nkernel-run: line [0-9]+: 'exec 9> \"\\$session.lock\"' failed with status 1\n$")
 elseif(CASE STREQUAL "key")
     # From a copy of the runner and of the folders beside it, with a
