@@ -14,7 +14,8 @@ set(work ${CMAKE_CURRENT_BINARY_DIR}/cache-${CASE})
 file(REMOVE_RECURSE ${work})
 file(MAKE_DIRECTORY ${work})
 # The runner's script and its facts, with the cache and session of this
-# case; `facts_without` holds the facts without the cache.
+# case; `facts_without` holds the facts but the cache, with the session of
+# this case.
 list(POP_FRONT RUNNER script)
 set(facts_without)
 foreach(fact IN LISTS RUNNER)
@@ -29,8 +30,8 @@ endforeach()
 set(runner ${script} ${facts_without} cache=${work}/cache)
 
 # Runs the runner's COMMAND ARGS... with `prefix` before it (a command
-# that runs it in a mount namespace of its own), into <out>_status and
-# <out>_errors.
+# that runs it in a mount namespace of its own), into <out>_status,
+# <out>_output and <out>_errors.
 function(runner out)
     execute_process(COMMAND ${prefix} ${runner} ${ARGN} RESULT_VARIABLE status
         OUTPUT_VARIABLE output ERROR_VARIABLE errors)
@@ -274,3 +275,5 @@ elseif(CASE STREQUAL "key")
 else()
     message(FATAL_ERROR "no cache case '${CASE}'")
 endif()
+# A case that passed leaves no copy behind: a Wine root's is hundreds of MB.
+file(REMOVE_RECURSE ${work}/cache)
