@@ -30,8 +30,17 @@ TEST_P(Listing, WritesTheBlockByteForByte)
 INSTANTIATE_TEST_SUITE_P(Cases, Listing, testing::ValuesIn(listing_cases()),
                          CaseName());
 
-// Random environments of random sizes; the seed is printed on failure.
-TEST(RandomListing, RoundTripsHundredsOfEnvironments)
+// Random environments of random sizes, 300 in all, in shards that ctest
+// runs side by side: under Wine each environment is one more start of
+// Wine, and in a loaded guest all 300 in one test came near its runner's
+// time-out or past it. Each shard prints its own seed on failure.
+constexpr int random_environments = 300;
+constexpr int random_shards = 30;
+static_assert(random_environments % random_shards == 0, "the shards share the environments evenly");
+
+class RandomListing : public testing::TestWithParam<int> {};
+
+TEST_P(RandomListing, RoundTripsItsShareOfTheEnvironments)
 {
     if (arbitrary_bytes_not_carried() != nullptr) {
         GTEST_SKIP() << arbitrary_bytes_not_carried();
@@ -49,7 +58,7 @@ TEST(RandomListing, RoundTripsHundredsOfEnvironments)
     std::bernoulli_distribution empty(0.05);
 #endif
 
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < random_environments / random_shards; ++round) {
         std::vector<std::string> env;
         std::vector<std::string> kept;
         for (int n = count(random); n > 0; --n) {
@@ -68,6 +77,8 @@ TEST(RandomListing, RoundTripsHundredsOfEnvironments)
         ASSERT_EQ(outcome.exit_code, 0) << "round " << round;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, RandomListing, testing::Range(0, random_shards));
 
 #ifdef _WIN32
 // Text in the ANSI code page, as a string of its bytes; empty when the code
