@@ -42,9 +42,10 @@ function(runner_session out)
 endfunction()
 # A program that writes the name of its job in the channel into the file
 # `file` and then `action`, in lines (semicolons would split the list).
-# Its standard error is the job's file err.
+# Its standard error is the job's file err. sync: a Wine guest caches the
+# shared folder's files, and the host reads this one at once.
 function(job_program out file action)
-    set(${out} /bin/sh -c "job=$(dirname \"$(readlink /proc/self/fd/2)\")\nbasename \"$job\" >${file}\n${action}"
+    set(${out} /bin/sh -c "job=$(dirname \"$(readlink /proc/self/fd/2)\")\nbasename \"$job\" >${file}\nsync\n${action}"
         PARENT_SCOPE)
 endfunction()
 # The processes of a QEMU that writes its process number into a folder
@@ -242,14 +243,15 @@ elseif(CASE MATCHES "^exec_(failure|killed)$")
     set(within_seconds 60)
 elseif(CASE STREQUAL "jobs_at_most")
     # Twice JOBS programs at once, each of which counts for 3 s how many of
-    # them are running: never more than JOBS.
+    # them are running: never more than JOBS. Each writes its count out
+    # (sync, as for job_program) before it leaves.
     set(place ${CMAKE_CURRENT_BINARY_DIR}/jobs-at-most)
     file(REMOVE_RECURSE ${place})
     file(MAKE_DIRECTORY ${place}/running ${place}/counts)
     # Lines, not semicolons, which would split the CMake list.
     string(CONCAT count_running "touch ${place}/running/$$\nmost=0\nfor i in $(seq 30)\ndo\n"
         "now=$(ls ${place}/running | wc -l)\n[ $now -le $most ] || most=$now\nusleep 100000\ndone\n"
-        "echo $most >${place}/counts/$$\nrm ${place}/running/$$")
+        "echo $most >${place}/counts/$$\nsync\nrm ${place}/running/$$")
     set(commands)
     math(EXPR programs "${JOBS} * 2")
     foreach(i RANGE 1 ${programs})
