@@ -68,8 +68,8 @@ std::string path(const char *name)
 
 void record(const char *name, const std::string &text);
 
-// Whether fail() is recording a failure already: one that recording it
-// meets is told on the console only.
+// Whether fail() is recording a failure already: should that fail too,
+// it is told on the console only.
 bool failing = false;
 
 [[noreturn]] void fail(const std::string &what)
