@@ -21,7 +21,6 @@ function(hex out text)
     set(${out} "${digits}" PARENT_SCOPE)
 endfunction()
 
-string(ASCII 233 255 high)
 # The output of a program that lists its environment: the case's entries,
 # each ended by NUL.
 function(expect_environment)
@@ -48,29 +47,16 @@ function(job_program out file action)
     set(${out} /bin/sh -c "job=$(dirname \"$(readlink /proc/self/fd/2)\")\nbasename \"$job\" >${file}\nsync\n${action}"
         PARENT_SCOPE)
 endfunction()
-# The processes of a QEMU that writes its process number into a folder
-# under `folder` (kernel-run's -pidfile SESSION/qemu.pid), into `out`.
+# The processes of each QEMU whose process number file (kernel-run's
+# -pidfile SESSION/qemu.pid) is in `folder` or below it, into `out`.
 function(guests_under out folder)
     string(REGEX REPLACE "([][.*^$+?(){}|\\])" "\\\\\\1" pattern "-pidfile ${folder}/")
     execute_process(COMMAND pgrep -f -- "${pattern}" OUTPUT_VARIABLE found OUTPUT_STRIP_TRAILING_WHITESPACE)
     string(REPLACE "\n" " " found "${found}")
     set(${out} "${found}" PARENT_SCOPE)
 endfunction()
-# Whether the QEMU of the session in `session` runs.
-function(guest_runs out session)
-    set(${out} FALSE PARENT_SCOPE)
-    if(EXISTS ${session}/qemu.pid)
-        file(STRINGS ${session}/qemu.pid pid LIMIT_COUNT 1)
-        if(EXISTS /proc/${pid}/cmdline)
-            file(READ /proc/${pid}/cmdline command_hex HEX)
-            hex(session_hex "${session}")
-            string(FIND "${command_hex}" "${session_hex}" at)
-            if(NOT at EQUAL -1)
-                set(${out} TRUE PARENT_SCOPE)
-            endif()
-        endif()
-    endif()
-endfunction()
+
+string(ASCII 233 255 high)
 set(environment)
 set(program)
 set(status 0)
@@ -284,18 +270,19 @@ elseif(CASE STREQUAL "idle_poweroff")
     execute_process(COMMAND ${RUNNER} ${facts} boot)
     execute_process(COMMAND ${RUNNER} ${facts} run /bin/true RESULT_VARIABLE result)
     foreach(i RANGE 120)
-        guest_runs(running ${session})
-        if(NOT running)
+        guests_under(running ${session})
+        if(running STREQUAL "")
             break()
         endif()
         execute_process(COMMAND sleep 1)
     endforeach()
-    if(running)
+    if(NOT running STREQUAL "")
         execute_process(COMMAND ${RUNNER} ${facts} poweroff)
     endif()
-    if(NOT result EQUAL 0 OR running OR NOT EXISTS ${session}/channel/stopped)
-        message(FATAL_ERROR "${CASE}: /bin/true exited ${result}; the guest with an idle limit of 5 s "
-            "was running 120 s later: ${running}; it said it stopped: ${session}/channel/stopped")
+    if(NOT result EQUAL 0 OR NOT running STREQUAL "" OR NOT EXISTS ${session}/channel/stopped)
+        message(FATAL_ERROR "${CASE}: /bin/true exited ${result}; the guest with an idle limit of 5 s, "
+            "120 s later still running as process '${running}', or gone without saying so in "
+            "${session}/channel/stopped")
     endif()
     return()
 elseif(CASE STREQUAL "no_guest_left")
