@@ -17,6 +17,13 @@ if(NOT DEFINED ENVDUMP_GUEST_CACHE)
         "Where runners/kernel-run keeps the kernels and initramfs it prepares")
 endif()
 
+# The program that starts kernel-run (runners/start-runner.cpp), built in
+# the build's runners folder; scripts that use the runner are given it
+# with -DENVDUMP_START_RUNNER=.
+if(NOT DEFINED ENVDUMP_START_RUNNER)
+    set(ENVDUMP_START_RUNNER ${CMAKE_BINARY_DIR}/runners/start-runner)
+endif()
+
 # Seconds a program may run under kernel-run before it is ended; a test's
 # own time-out is longer, so that the runner ends it first, with the
 # guest's console log.
@@ -34,7 +41,7 @@ function(envdump_runner out name share session)
     elseif(envdump_target_runner STREQUAL "wine")
         set(command ${runners}/wine-run)
     else()
-        set(command ${runners}/kernel-run)
+        set(command ${ENVDUMP_START_RUNNER} ${runners}/kernel-run)
         # The guest's facts that the target gives: of the kernel and of
         # busybox either Debian's package or its source; for a Windows
         # target the packages of the root that runs Wine.

@@ -8,7 +8,9 @@
 // no shell or env(1) stands between, since both apply the entries one by
 // one and would merge or drop some. Its output and errors go to JOB/out
 // and JOB/err, and then "exit N", "signal N" or, when it ran too long and
-// was killed, "timeout N", with a line feed, to JOB/status.
+// was killed, "timeout N", with a line feed, to JOB/status. Should this
+// helper itself fail for the job, it says why, with a line feed, in
+// JOB/failure (and on the console) and exits 125.
 //
 // A guest with a Wine root (kernel-run's root=, a disk of Debian's
 // packages) runs a Windows program, a file that begins with "MZ", under
@@ -59,15 +61,26 @@ void on_alarm(int)
     timed_out = 1;
 }
 
-[[noreturn]] void fail(const std::string &what)
-{
-    std::fprintf(stderr, "exec: %s: %s\n", what.c_str(), std::strerror(errno));
-    std::exit(125);
-}
-
 std::string path(const char *name)
 {
     return job + "/" + name;
+}
+
+void record(const char *name, const std::string &text);
+
+// Whether fail() is recording a failure already: should that fail too,
+// it is told on the console only.
+bool failing = false;
+
+[[noreturn]] void fail(const std::string &what)
+{
+    const std::string message = "exec: " + what + ": " + std::strerror(errno) + "\n";
+    std::fputs(message.c_str(), stderr);
+    if (!job.empty() && !failing) {
+        failing = true;
+        record("failure", message);
+    }
+    std::exit(125);
 }
 
 // The NUL-ended strings of JOB/name.
