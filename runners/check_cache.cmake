@@ -13,10 +13,10 @@ cmake_policy(VERSION 3.25)
 set(work ${CMAKE_CURRENT_BINARY_DIR}/cache-${CASE})
 file(REMOVE_RECURSE ${work})
 file(MAKE_DIRECTORY ${work})
-# The runner's script and its facts, with the cache and session of this
-# case; `facts_without` holds the facts but the cache, with the session of
-# this case.
-list(POP_FRONT RUNNER script)
+# The runner's start program, its script and its facts, with the cache and
+# session of this case; `facts_without` holds the facts but the cache, with
+# the session of this case.
+list(POP_FRONT RUNNER start script)
 set(facts_without)
 foreach(fact IN LISTS RUNNER)
     if(fact MATCHES "^cache=(.*)")
@@ -27,7 +27,7 @@ foreach(fact IN LISTS RUNNER)
         list(APPEND facts_without "${fact}")
     endif()
 endforeach()
-set(runner ${script} ${facts_without} cache=${work}/cache)
+set(runner ${start} ${script} ${facts_without} cache=${work}/cache)
 
 # Runs the runner's COMMAND ARGS... with `prefix` before it (a command
 # that runs it in a mount namespace of its own), into <out>_status,
