@@ -3,18 +3,16 @@
 # own kernel, nothing natively.
 include(${CMAKE_CURRENT_LIST_DIR}/targets.cmake)
 
-# Where kernel-run keeps the guests it prepares: the XDG cache as the
+# Where kernel-run keeps the guests it prepares, and cmake/toolchain.cmake
+# the sysroots: the cache folder (cmake/cache_folder.cmake) as the
 # configuring user has it. A cache variable, so that tests started under
 # `env -i` use the same one.
 # Scripts that use the runner are given it with -DENVDUMP_GUEST_CACHE=.
+include(${CMAKE_CURRENT_LIST_DIR}/cache_folder.cmake)
 if(NOT DEFINED ENVDUMP_GUEST_CACHE)
-    if(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
-        set(envdump_guest_cache_default "$ENV{XDG_CACHE_HOME}/envdump")
-    else()
-        set(envdump_guest_cache_default "$ENV{HOME}/.cache/envdump")
-    endif()
+    envdump_cache_folder(envdump_guest_cache_default)
     set(ENVDUMP_GUEST_CACHE "${envdump_guest_cache_default}" CACHE PATH
-        "Where runners/kernel-run keeps the kernels and initramfs it prepares")
+        "Where runners/kernel-run keeps the kernels and initramfs it prepares, and the sysroots")
 endif()
 
 # The program that starts kernel-run (runners/start-runner.cpp), built in

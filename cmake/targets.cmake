@@ -17,17 +17,19 @@ endif()
 set(envdump_targets_file ${CMAKE_CURRENT_LIST_DIR}/../targets.txt)
 
 # The fields, by whom they are required: every target, the Linux ones, and
-# those whose tests run under a kernel. No other field is allowed, and none
-# where it does not apply.
+# those whose tests run under a kernel or under this machine's Wine. No
+# other field is allowed, and none where it does not apply.
 set(envdump_target_fields_all name os triplet compiler processor runner)
 set(envdump_target_fields_linux debian rpm platform multiarch musl page)
 set(envdump_target_fields_kernel qemu qemu_package machine cpu cpus jobs console 9p)
+set(envdump_target_fields_wine wine_prefixes)
 # Fields that may be given where their group applies: a Debian source
 # package to build what Debian's archive lacks for the architecture.
 set(envdump_target_optional_linux musl_source)
 set(envdump_target_optional_windows sysroot_source)
 set(envdump_target_optional_kernel kernel kernel_source kernel_arch busybox busybox_source root guest_triplet
     guest_compiler)
+set(envdump_target_optional_wine wine_double_byte)
 # A Windows target under a kernel runs its programs under Wine in the guest:
 # it gives these, and no Linux target does.
 set(envdump_target_fields_wine_guest root guest_triplet guest_compiler)
@@ -36,10 +38,13 @@ set(envdump_target_fields_wine_guest root guest_triplet guest_compiler)
 set(envdump_target_choices_kernel kernel=kernel_source busybox=busybox_source)
 set(envdump_target_fields_windows)
 set(envdump_target_fields ${envdump_target_fields_all} ${envdump_target_fields_linux} ${envdump_target_fields_kernel}
-    ${envdump_target_optional_linux} ${envdump_target_optional_windows} ${envdump_target_optional_kernel})
+    ${envdump_target_fields_wine} ${envdump_target_optional_linux} ${envdump_target_optional_windows}
+    ${envdump_target_optional_kernel} ${envdump_target_optional_wine})
 # The fields with a fixed set of values.
 set(envdump_target_values_os linux windows)
 set(envdump_target_values_runner native wine kernel)
+# The kinds of Wine prefix (WINEARCH).
+set(envdump_target_values_wine_prefix win32 win64)
 
 # Stops with `text`, naming the section that begins at `line`.
 function(envdump_targets_fail line name text)
@@ -64,6 +69,7 @@ macro(envdump_targets_keep line name)
     set(applies_linux FALSE)
     set(applies_windows FALSE)
     set(applies_kernel FALSE)
+    set(applies_wine FALSE)
     if(t_os STREQUAL "linux")
         set(applies_linux TRUE)
     else()
@@ -71,11 +77,14 @@ macro(envdump_targets_keep line name)
     endif()
     if(t_runner STREQUAL "kernel")
         set(applies_kernel TRUE)
+    elseif(t_runner STREQUAL "wine")
+        set(applies_wine TRUE)
     endif()
     set(group_linux "os linux")
     set(group_windows "os windows")
     set(group_kernel "runner kernel")
-    foreach(group IN ITEMS linux windows kernel)
+    set(group_wine "runner wine")
+    foreach(group IN ITEMS linux windows kernel wine)
         foreach(field IN LISTS envdump_target_fields_${group})
             if(applies_${group} AND NOT DEFINED t_${field})
                 envdump_targets_fail(${line} ${name} "no ${field}, which every target with ${group_${group}} has")
@@ -114,6 +123,20 @@ macro(envdump_targets_keep line name)
             envdump_targets_fail(${line} ${name} "no kernel_arch, the ARCH= that kernel_source builds with")
         elseif(DEFINED t_kernel_arch AND NOT DEFINED t_kernel_source)
             envdump_targets_fail(${line} ${name} "kernel_arch, which only a target with kernel_source has")
+        endif()
+    endif()
+    if(applies_wine)
+        string(REPLACE " " ";" prefixes "${t_wine_prefixes}")
+        set(seen)
+        foreach(prefix IN LISTS prefixes)
+            if(NOT prefix IN_LIST envdump_target_values_wine_prefix OR prefix IN_LIST seen)
+                string(REPLACE ";" ", " allowed "${envdump_target_values_wine_prefix}")
+                envdump_targets_fail(${line} ${name} "wine_prefixes is '${t_wine_prefixes}', not distinct words of ${allowed}")
+            endif()
+            list(APPEND seen ${prefix})
+        endforeach()
+        if(DEFINED t_wine_double_byte AND NOT t_wine_double_byte IN_LIST prefixes)
+            envdump_targets_fail(${line} ${name} "wine_double_byte is '${t_wine_double_byte}', not one of its wine_prefixes")
         endif()
     endif()
     # How Debian names a package: PACKAGE:ARCH for a binary one, SOURCE=VERSION
