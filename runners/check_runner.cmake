@@ -50,11 +50,11 @@ function(runner_fact out name)
 endfunction()
 # Runs the command in ARGN (with more after COMMAND, at once), into the
 # caller's `results`, `errors` and `tenths`, the tenths of a second it took.
-# At most 5 minutes, so that a runner which waits too long fails the case
+# At most 2 minutes, so that a runner which waits too long fails the case
 # rather than the test's time-out.
 function(timed)
     string(TIMESTAMP start "%s%f")
-    execute_process(COMMAND ${ARGN} RESULTS_VARIABLE results ERROR_VARIABLE errors TIMEOUT 300)
+    execute_process(COMMAND ${ARGN} RESULTS_VARIABLE results ERROR_VARIABLE errors TIMEOUT 120)
     string(TIMESTAMP end "%s%f")
     math(EXPR tenths "(${end} - ${start}) / 100000")
     set(results "${results}" PARENT_SCOPE)
@@ -82,6 +82,13 @@ function(expect expected_results errors_match least most)
         set(wrong "${wrong}${timed_command}: ${said}errors were:\n${errors}\n" PARENT_SCOPE)
     endif()
 endfunction()
+# A shell that writes its process id to the file $1, then becomes the
+# command in the rest of its arguments: a runner whose number a case knows.
+set(as_runner [=[
+echo $$ >"$1"
+shift
+exec "$@"
+]=])
 set(wrong "")
 if(CASE STREQUAL "exit_status")
     set(program /bin/sh -c "exit 3")
@@ -281,11 +288,50 @@ grep -qF "$1/qemu.pid" "/proc/$pid/cmdline" && kill -KILL "$pid"
         message(FATAL_ERROR "${CASE}:\n${wrong}")
     endif()
     return()
+elseif(CASE STREQUAL "boot_limit")
+    # A guest that takes no commands while its QEMU runs (stopped here with
+    # SIGSTOP until after the limit): boot gives up at its limit of elapsed
+    # time, also when it is held up itself (stopped here for the whole
+    # limit), where a boot that counted the turns of its loop would wait
+    # longer; and every later command fails at once.
+    set(session ${CMAKE_CURRENT_BINARY_DIR}/guest-boot-limit)
+    file(REMOVE_RECURSE ${session})
+    set(runner_pid ${CMAKE_CURRENT_BINARY_DIR}/boot-limit-runner.pid)
+    file(REMOVE ${runner_pid})
+    # The numbers are the runner's, written before it started, and QEMU's
+    # own, read just after QEMU wrote it.
+    set(hold_up [=[
+until [ -s "$1/qemu.pid" ]
+do
+    sleep 0.05
+done
+qemu=$(cat "$1/qemu.pid")
+grep -qF "$1/qemu.pid" "/proc/$qemu/cmdline" || exit 1
+kill -STOP "$qemu"
+sleep 1
+kill -STOP "$(cat "$2")"
+sleep 10
+kill -CONT "$(cat "$2")"
+sleep 1
+kill -CONT "$qemu"
+]=])
+    timed(sh -c "${as_runner}" sh ${runner_pid} ${RUNNER} session=${session} limit=10 boot
+        COMMAND sh -c "${hold_up}" sh ${session} ${runner_pid})
+    expect("125;0" "console log.*the guest took no commands within [0-9]+ s, this command's limit" 10 16)
+    timed(${RUNNER} session=${session} run /bin/true)
+    expect(125 "failed before: the guest took no commands" 0 30)
+    if(NOT wrong STREQUAL "")
+        message(FATAL_ERROR "${CASE}:\n${wrong}")
+    endif()
+    return()
 elseif(CASE STREQUAL "stall")
     # A guest that stops answering while its QEMU runs (stopped here with
     # SIGSTOP). The runner gives up on a command at its limit, and on the
     # guest once it has not answered for `stall` seconds after the
-    # program's time-out; every later command then fails at once.
+    # program's time-out, in elapsed time: also when the runner itself is
+    # held up, as load holds a process up (stopped here for 8 of its 10 s),
+    # where a runner that counted the turns of its loop would wait longer.
+    # Every later command then fails at once.
     set(session ${CMAKE_CURRENT_BINARY_DIR}/guest-stall)
     execute_process(COMMAND ${RUNNER} session=${session} boot RESULT_VARIABLE booted)
     if(NOT booted EQUAL 0)
@@ -302,8 +348,22 @@ elseif(CASE STREQUAL "stall")
         message(FATAL_ERROR "${CASE}: process ${pid} is not the guest's QEMU")
     endif()
     execute_process(COMMAND kill -STOP ${pid})
-    timed(${in_session} timeout=2 stall=3 run /bin/true)
-    expect(125 "console log.*did not say how /bin/true ended within 3 s after its time-out of 2 s: it stalled" 5 20)
+    set(runner_pid ${CMAKE_CURRENT_BINARY_DIR}/stall-runner.pid)
+    file(REMOVE ${runner_pid})
+    set(hold_up [=[
+until [ -s "$1" ]
+do
+    sleep 0.05
+done
+sleep 1
+kill -STOP "$(cat "$1")"
+sleep 8
+kill -CONT "$(cat "$1")"
+]=])
+    timed(sh -c "${as_runner}" sh ${runner_pid} ${in_session} timeout=2 stall=8 run /bin/true
+        COMMAND sh -c "${hold_up}" sh ${runner_pid})
+    expect("125;0" "console log.*did not say how /bin/true ended within 8 s after its time-out of 2 s: it stalled"
+        10 16)
     timed(${in_session} run /bin/true)
     expect(125 "failed before: .*it stalled" 0 10)
     execute_process(COMMAND kill -CONT ${pid})
