@@ -324,6 +324,40 @@ kill -CONT "$qemu"
         message(FATAL_ERROR "${CASE}:\n${wrong}")
     endif()
     return()
+elseif(CASE STREQUAL "banner")
+    # A kernel that shows no banner: the first boot's QEMU starts with its
+    # processors stopped (QEMU's -S), through a stand-in for QEMU that the
+    # case gives the runner. The runner keeps that console log in the
+    # session's log and boots again, and that guest takes commands.
+    set(session ${CMAKE_CURRENT_BINARY_DIR}/guest-banner)
+    file(REMOVE_RECURSE ${session})
+    file(REMOVE ${session}.log)
+    runner_fact(qemu qemu)
+    set(stand_in ${CMAKE_CURRENT_BINARY_DIR}/banner-qemu)
+    file(REMOVE ${stand_in}.started)
+    file(WRITE ${stand_in} "#!/bin/sh
+if [ ! -e \"$0.started\" ]
+then
+    : >\"$0.started\"
+    exec ${qemu} -S \"$@\"
+fi
+exec ${qemu} \"$@\"
+")
+    file(CHMOD ${stand_in} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+    set(in_session ${RUNNER} session=${session} qemu=${stand_in} banner=3)
+    timed(${in_session} boot)
+    expect(0 "" 3 60)
+    file(READ ${session}.log log)
+    if(NOT log MATCHES "the kernel showed no banner within 3 s; the console log:")
+        string(APPEND wrong "the session's log has no boot without a banner:\n${log}\n")
+    endif()
+    timed(${in_session} run /bin/true)
+    expect(0 "" 0 30)
+    execute_process(COMMAND ${in_session} poweroff)
+    if(NOT wrong STREQUAL "")
+        message(FATAL_ERROR "${CASE}:\n${wrong}")
+    endif()
+    return()
 elseif(CASE STREQUAL "stall")
     # A guest that stops answering while its QEMU runs (stopped here with
     # SIGSTOP). The runner gives up on a command at its limit, and on the
