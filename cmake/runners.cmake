@@ -60,11 +60,11 @@ function(envdump_runner out name share session)
         if(NOT envdump_target_guest_triplet STREQUAL "")
             set(guest_triplet ${envdump_target_guest_triplet})
         endif()
-        # A kernel shows its banner within seconds even under load, and
-        # one that has not after a minute never does.
+        # A guest takes commands within a minute even under load, and one
+        # that has not after two never does.
         list(APPEND command compiler=${guest_triplet}-g++ cache=${ENVDUMP_GUEST_CACHE}
             session=${session} share=${share} timeout=${envdump_guest_timeout} stall=${envdump_guest_stall}
-            limit=${envdump_runner_limit} banner=60 idle=120)
+            limit=${envdump_runner_limit} again=120 idle=120)
     endif()
     set(${out} "${command}" PARENT_SCOPE)
 endfunction()

@@ -324,16 +324,16 @@ kill -CONT "$qemu"
         message(FATAL_ERROR "${CASE}:\n${wrong}")
     endif()
     return()
-elseif(CASE STREQUAL "banner")
-    # A kernel that shows no banner: the first boot's QEMU starts with its
-    # processors stopped (QEMU's -S), through a stand-in for QEMU that the
-    # case gives the runner. The runner keeps that console log in the
-    # session's log and boots again, and that guest takes commands.
-    set(session ${CMAKE_CURRENT_BINARY_DIR}/guest-banner)
+elseif(CASE STREQUAL "boot_again")
+    # A guest that takes no commands in time: the first boot's QEMU starts
+    # with its processors stopped (QEMU's -S), through a stand-in for QEMU
+    # that the case gives the runner. The runner keeps that console log in
+    # the session's log and boots again, and that guest takes commands.
+    set(session ${CMAKE_CURRENT_BINARY_DIR}/guest-boot-again)
     file(REMOVE_RECURSE ${session})
     file(REMOVE ${session}.log)
     runner_fact(qemu qemu)
-    set(stand_in ${CMAKE_CURRENT_BINARY_DIR}/banner-qemu)
+    set(stand_in ${CMAKE_CURRENT_BINARY_DIR}/boot-again-qemu)
     file(REMOVE ${stand_in}.started)
     file(WRITE ${stand_in} "#!/bin/sh
 if [ ! -e \"$0.started\" ]
@@ -344,12 +344,12 @@ fi
 exec ${qemu} \"$@\"
 ")
     file(CHMOD ${stand_in} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
-    set(in_session ${RUNNER} session=${session} qemu=${stand_in} banner=3)
+    set(in_session ${RUNNER} session=${session} qemu=${stand_in} again=3)
     timed(${in_session} boot)
     expect(0 "" 3 60)
     file(READ ${session}.log log)
-    if(NOT log MATCHES "the kernel showed no banner within 3 s; the console log:")
-        string(APPEND wrong "the session's log has no boot without a banner:\n${log}\n")
+    if(NOT log MATCHES "the guest took no commands within 3 s; its console log:")
+        string(APPEND wrong "the session's log has no boot that was tried again:\n${log}\n")
     endif()
     timed(${in_session} run /bin/true)
     expect(0 "" 0 30)
