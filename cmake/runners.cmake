@@ -22,10 +22,19 @@ if(NOT DEFINED ENVDUMP_START_RUNNER)
     set(ENVDUMP_START_RUNNER ${CMAKE_BINARY_DIR}/runners/start-runner)
 endif()
 
-# Seconds a program may run under kernel-run before it is ended; a test's
-# own time-out is longer, so that the runner ends it first, with the
-# guest's console log.
-set(envdump_guest_timeout 600)
+# Seconds each test may take: ctest's TIMEOUT of every test
+# (test/CMakeLists.txt, runners/CMakeLists.txt). kernel-run's limits are
+# derived from it, so that they stay inside it whatever it is set to.
+set(envdump_test_timeout 900)
+# kernel-run gives up on one command a minute sooner, so that its message
+# and the guest's console log reach the test's output rather than ctest
+# killing it first. In that time the guest may first have to boot (3
+# minutes, under load), then the program runs until the guest ends it, and
+# the guest has a minute more to say so before the runner takes it to
+# have stalled.
+math(EXPR envdump_runner_limit "${envdump_test_timeout} - 60")
+set(envdump_guest_stall 60)
+math(EXPR envdump_guest_timeout "${envdump_runner_limit} - 180 - ${envdump_guest_stall}")
 
 # The runner for the target `name` into `out`: the command that a program's
 # path and arguments follow, empty for a native target. A kernel runner's
@@ -56,8 +65,11 @@ function(envdump_runner out name share session)
         if(NOT envdump_target_guest_triplet STREQUAL "")
             set(guest_triplet ${envdump_target_guest_triplet})
         endif()
+        # A guest takes commands within a minute even under load, and one
+        # that has not after two never does.
         list(APPEND command compiler=${guest_triplet}-g++ cache=${ENVDUMP_GUEST_CACHE}
-            session=${session} share=${share} timeout=${envdump_guest_timeout} idle=120)
+            session=${session} share=${share} timeout=${envdump_guest_timeout} stall=${envdump_guest_stall}
+            limit=${envdump_runner_limit} again=120 idle=120)
     endif()
     set(${out} "${command}" PARENT_SCOPE)
 endfunction()

@@ -71,6 +71,62 @@ set(within_seconds)
 function(wine_cmd out prefix)
     set(${out} ${prefix}/drive_c/windows/system32/cmd.exe PARENT_SCOPE)
 endfunction()
+# The value of the runner's fact `name` into `out`: the last one given,
+# as the runner takes it.
+function(runner_fact out name)
+    set(value "")
+    foreach(argument IN LISTS RUNNER)
+        if(argument MATCHES "^${name}=(.*)$")
+            set(value "${CMAKE_MATCH_1}")
+        endif()
+    endforeach()
+    if(value STREQUAL "")
+        message(FATAL_ERROR "${CASE}: the runner has no ${name}= fact")
+    endif()
+    set(${out} "${value}" PARENT_SCOPE)
+endfunction()
+# Runs the command in ARGN (with more after COMMAND, at once), into the
+# caller's `results`, `errors` and `tenths`, the tenths of a second it took.
+# At most 2 minutes, so that a runner which waits too long fails the case
+# rather than the test's time-out.
+function(timed)
+    string(TIMESTAMP start "%s%f")
+    execute_process(COMMAND ${ARGN} RESULTS_VARIABLE results ERROR_VARIABLE errors TIMEOUT 120)
+    string(TIMESTAMP end "%s%f")
+    math(EXPR tenths "(${end} - ${start}) / 100000")
+    set(results "${results}" PARENT_SCOPE)
+    set(errors "${errors}" PARENT_SCOPE)
+    set(tenths ${tenths} PARENT_SCOPE)
+    set(timed_command "${ARGN}" PARENT_SCOPE)
+endfunction()
+# Appends to `wrong` where the last timed command did not end with
+# `expected_results`, with errors matching `errors_match`, after `least` to
+# `most` seconds.
+function(expect expected_results errors_match least most)
+    set(said "")
+    if(NOT "${results}" STREQUAL "${expected_results}")
+        string(APPEND said "ended with ${results}, not ${expected_results}; ")
+    endif()
+    if(NOT errors MATCHES "${errors_match}")
+        string(APPEND said "errors without '${errors_match}'; ")
+    endif()
+    math(EXPR least_tenths "${least} * 10")
+    math(EXPR most_tenths "${most} * 10")
+    if(tenths LESS least_tenths OR tenths GREATER most_tenths)
+        string(APPEND said "took ${tenths} tenths of a second, not ${least} to ${most} s; ")
+    endif()
+    if(NOT said STREQUAL "")
+        set(wrong "${wrong}${timed_command}: ${said}errors were:\n${errors}\n" PARENT_SCOPE)
+    endif()
+endfunction()
+# A shell that writes its process id to the file $1, then becomes the
+# command in the rest of its arguments: a runner whose number a case knows.
+set(as_runner [=[
+echo $$ >"$1"
+shift
+exec "$@"
+]=])
+set(wrong "")
 if(CASE STREQUAL "exit_status")
     set(program /bin/sh -c "exit 3")
     set(status 3)
@@ -117,13 +173,22 @@ elseif(CASE STREQUAL "jobs_at_once")
     set(started ${CMAKE_CURRENT_BINARY_DIR}/jobs-at-once)
     file(REMOVE_RECURSE ${started})
     file(MAKE_DIRECTORY ${started})
-    # Lines, not semicolons, which would split the CMake list.
-    set(wait_for_all "touch ${started}/$$\nfor i in $(seq 600)\ndo\n"
-        "[ $(ls ${started} | wc -l) -lt ${JOBS} ] || exit 0\nusleep 100000\ndone\nexit 1")
-    string(CONCAT wait_for_all ${wait_for_all})
+    # Lines, not semicolons, which would split the CMake list. Up to 60 s
+    # of the guest's uptime.
+    set(wait_for_all [=[
+touch "$1/$$"
+read -r uptime _ </proc/uptime
+until=$((${uptime%.*} + 60))
+while [ "$(ls "$1" | wc -l)" -lt "$2" ]
+do
+    read -r uptime _ </proc/uptime
+    [ "${uptime%.*}" -lt "$until" ] || exit 1
+    usleep 100000
+done
+]=])
     set(commands)
     foreach(i RANGE 1 ${JOBS})
-        list(APPEND commands COMMAND ${RUNNER} run /bin/sh -c "${wait_for_all}")
+        list(APPEND commands COMMAND ${RUNNER} run /bin/sh -c "${wait_for_all}" sh ${started} ${JOBS})
     endforeach()
     execute_process(${commands} RESULTS_VARIABLE results ERROR_VARIABLE actual_errors)
     string(REPEAT "0;" ${JOBS} all_passed)
@@ -299,6 +364,271 @@ elseif(CASE STREQUAL "no_guest_left")
         message(FATAL_ERROR "${CASE}: QEMU of a session in ${BUILD} still runs, process ${left}")
     endif()
     return()
+elseif(CASE STREQUAL "limits")
+    # The runner's limits against the time-outs that ctest gives the tests,
+    # as the build wrote them into ctest's own files: the program's time-out
+    # and the stall margin fit in the runner's limit for one command, which
+    # ends, with its message, 30 s or more before ctest would kill the test.
+    foreach(name IN ITEMS timeout stall limit)
+        runner_fact(${name} ${name})
+    endforeach()
+    math(EXPR inside "${timeout} + ${stall}")
+    if(NOT inside LESS limit)
+        string(APPEND wrong "timeout=${timeout} and stall=${stall} do not fit in limit=${limit}\n")
+    endif()
+    file(GLOB_RECURSE ctest_files ${BUILD_DIR}/CTestTestfile.cmake ${BUILD_DIR}/*_tests.cmake)
+    set(timeouts)
+    foreach(ctest_file IN LISTS ctest_files)
+        file(READ ${ctest_file} text)
+        string(REGEX MATCHALL "TIMEOUT \"?[0-9]+" found "${text}")
+        foreach(property IN LISTS found)
+            string(REGEX REPLACE "[^0-9]" "" seconds "${property}")
+            list(APPEND timeouts ${seconds})
+            math(EXPR room "${seconds} - ${limit}")
+            if(room LESS 30)
+                string(APPEND wrong "a test in ${ctest_file} has a TIMEOUT of ${seconds} s, "
+                    "not 30 s more than the runner's limit=${limit}\n")
+            endif()
+        endforeach()
+    endforeach()
+    if(NOT timeouts)
+        string(APPEND wrong "no TIMEOUT in ${ctest_files}\n")
+    endif()
+    if(NOT wrong STREQUAL "")
+        message(FATAL_ERROR "${CASE}:\n${wrong}")
+    endif()
+    return()
+elseif(CASE STREQUAL "stale_pid")
+    # A session whose QEMU has ended, its process id passed on to a process
+    # that has all that a check of the number could look at: a command line
+    # with QEMU's name and the session's pid file in it. Neither poweroff
+    # nor run may signal it; run fails, since that guest is gone.
+    set(session ${CMAKE_CURRENT_BINARY_DIR}/guest-stale-pid)
+    file(REMOVE_RECURSE ${session})
+    file(WRITE ${session}/channel/ready "ready\n")
+    file(TOUCH ${session}/qemu.lock)
+    runner_fact(qemu qemu)
+    # The process is a child of the case's shell, so that its number is its
+    # own until that shell has waited for it, and leads a process group of
+    # its own, which the shell ends.
+    set(script [=[
+session=$1 qemu=$2
+shift 2
+setsid bash -c 'sleep 120; true' "$qemu" -pidfile "$session/qemu.pid" >/dev/null 2>&1 &
+echo $! >"$session/qemu.pid"
+"$@" session="$session" poweroff
+echo "poweroff $?"
+"$@" session="$session" run /bin/true
+echo "run $?"
+if kill -0 $!; then
+    echo "it still runs"
+    kill -- -$!
+fi
+]=])
+    execute_process(COMMAND sh -c "${script}" sh ${session} ${qemu} ${RUNNER}
+        OUTPUT_VARIABLE output ERROR_VARIABLE errors TIMEOUT 120)
+    if(NOT output STREQUAL "poweroff 0\nrun 125\nit still runs\n" OR NOT errors MATCHES "the guest is gone")
+        message(FATAL_ERROR "${CASE}: wrote '${output}', not 'poweroff 0', 'run 125' and 'it still runs'"
+            "\nerrors were:\n${errors}")
+    endif()
+    return()
+elseif(CASE STREQUAL "boot_stops")
+    # A guest whose QEMU ends before it takes commands (killed here as soon
+    # as it has written its pid file, long before its kernel has booted):
+    # boot says so at once rather than at its limit, and so does every
+    # later command until the next boot.
+    set(session ${CMAKE_CURRENT_BINARY_DIR}/guest-boot-stops)
+    file(REMOVE_RECURSE ${session})
+    # The number is QEMU's own, read just after QEMU wrote it.
+    set(script [=[
+until [ -s "$1/qemu.pid" ]
+do
+    sleep 0.05
+done
+pid=$(cat "$1/qemu.pid")
+grep -qF "$1/qemu.pid" "/proc/$pid/cmdline" && kill -KILL "$pid"
+]=])
+    timed(${RUNNER} session=${session} limit=600 boot COMMAND sh -c "${script}" sh ${session})
+    expect("125;0" "the guest stopped before it took commands" 0 60)
+    timed(${RUNNER} session=${session} run /bin/true)
+    expect(125 "failed before: the guest stopped before it took commands" 0 30)
+    if(NOT wrong STREQUAL "")
+        message(FATAL_ERROR "${CASE}:\n${wrong}")
+    endif()
+    return()
+elseif(CASE STREQUAL "boot_limit")
+    # A guest that takes no commands while its QEMU runs (stopped here with
+    # SIGSTOP until after the limit): boot gives up at its limit of elapsed
+    # time, also when it is held up itself (stopped here for the whole
+    # limit), where a boot that counted the turns of its loop would wait
+    # longer; and every later command fails at once.
+    set(session ${CMAKE_CURRENT_BINARY_DIR}/guest-boot-limit)
+    file(REMOVE_RECURSE ${session})
+    set(runner_pid ${CMAKE_CURRENT_BINARY_DIR}/boot-limit-runner.pid)
+    file(REMOVE ${runner_pid})
+    # The numbers are the runner's, written before it started, and QEMU's
+    # own, read just after QEMU wrote it.
+    set(hold_up [=[
+until [ -s "$1/qemu.pid" ]
+do
+    sleep 0.05
+done
+qemu=$(cat "$1/qemu.pid")
+grep -qF "$1/qemu.pid" "/proc/$qemu/cmdline" || exit 1
+kill -STOP "$qemu"
+sleep 1
+kill -STOP "$(cat "$2")"
+sleep 10
+kill -CONT "$(cat "$2")"
+sleep 1
+kill -CONT "$qemu"
+]=])
+    timed(sh -c "${as_runner}" sh ${runner_pid} ${RUNNER} session=${session} limit=10 boot
+        COMMAND sh -c "${hold_up}" sh ${session} ${runner_pid})
+    expect("125;0" "console log.*the guest took no commands within [0-9]+ s, this command's limit" 10 16)
+    timed(${RUNNER} session=${session} run /bin/true)
+    expect(125 "failed before: the guest took no commands" 0 30)
+    if(NOT wrong STREQUAL "")
+        message(FATAL_ERROR "${CASE}:\n${wrong}")
+    endif()
+    return()
+elseif(CASE STREQUAL "boot_again")
+    # A guest that takes no commands in time: the first boot's QEMU starts
+    # with its processors stopped (QEMU's -S), through a stand-in for QEMU
+    # that the case gives the runner. The runner keeps that console log in
+    # the session's log and boots again, and that guest takes commands.
+    set(session ${CMAKE_CURRENT_BINARY_DIR}/guest-boot-again)
+    file(REMOVE_RECURSE ${session})
+    file(REMOVE ${session}.log)
+    runner_fact(qemu qemu)
+    set(stand_in ${CMAKE_CURRENT_BINARY_DIR}/boot-again-qemu)
+    file(REMOVE ${stand_in}.started)
+    file(WRITE ${stand_in} "#!/bin/sh
+if [ ! -e \"$0.started\" ]
+then
+    : >\"$0.started\"
+    exec ${qemu} -S \"$@\"
+fi
+exec ${qemu} \"$@\"
+")
+    file(CHMOD ${stand_in} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+    set(in_session ${RUNNER} session=${session} qemu=${stand_in} again=3)
+    timed(${in_session} boot)
+    expect(0 "" 3 60)
+    file(READ ${session}.log log)
+    if(NOT log MATCHES "the guest took no commands within 3 s; its console log:")
+        string(APPEND wrong "the session's log has no boot that was tried again:\n${log}\n")
+    endif()
+    timed(${in_session} run /bin/true)
+    expect(0 "" 0 30)
+    execute_process(COMMAND ${in_session} poweroff)
+    if(NOT wrong STREQUAL "")
+        message(FATAL_ERROR "${CASE}:\n${wrong}")
+    endif()
+    return()
+elseif(CASE STREQUAL "stall")
+    # A guest that stops answering while its QEMU runs (stopped here with
+    # SIGSTOP). The runner gives up on a command at its limit, and on the
+    # guest once it has not answered for `stall` seconds after the
+    # program's time-out, in elapsed time: also when the runner itself is
+    # held up, as load holds a process up (stopped here for 8 of its 10 s),
+    # where a runner that counted the turns of its loop would wait longer.
+    # Every later command then fails at once.
+    set(session ${CMAKE_CURRENT_BINARY_DIR}/guest-stall)
+    execute_process(COMMAND ${RUNNER} session=${session} boot RESULT_VARIABLE booted)
+    if(NOT booted EQUAL 0)
+        message(FATAL_ERROR "${CASE}: the guest of its own did not boot")
+    endif()
+    set(in_session ${RUNNER} session=${session})
+    timed(${in_session} timeout=600 stall=60 limit=5 run /bin/sleep 1000)
+    expect(125 "console log.*/bin/sleep had not ended after .* when this command's limit of 5 s ended" 5 20)
+    file(READ ${session}/qemu.pid pid)
+    string(STRIP "${pid}" pid)
+    # The number is QEMU's own, which holds the session's lock until it ends.
+    execute_process(COMMAND grep -qF ${session}/qemu.pid /proc/${pid}/cmdline RESULT_VARIABLE not_qemu)
+    if(NOT not_qemu EQUAL 0)
+        message(FATAL_ERROR "${CASE}: process ${pid} is not the guest's QEMU")
+    endif()
+    execute_process(COMMAND kill -STOP ${pid})
+    set(runner_pid ${CMAKE_CURRENT_BINARY_DIR}/stall-runner.pid)
+    file(REMOVE ${runner_pid})
+    set(hold_up [=[
+until [ -s "$1" ]
+do
+    sleep 0.05
+done
+sleep 1
+kill -STOP "$(cat "$1")"
+sleep 8
+kill -CONT "$(cat "$1")"
+]=])
+    timed(sh -c "${as_runner}" sh ${runner_pid} ${in_session} timeout=2 stall=8 run /bin/true
+        COMMAND sh -c "${hold_up}" sh ${runner_pid})
+    expect("125;0" "console log.*did not say how /bin/true ended within 8 s after its time-out of 2 s: it stalled"
+        10 16)
+    timed(${in_session} run /bin/true)
+    expect(125 "failed before: .*it stalled" 0 10)
+    execute_process(COMMAND kill -CONT ${pid})
+    timed(${in_session} poweroff)
+    expect(0 "" 0 60)
+    if(NOT wrong STREQUAL "")
+        message(FATAL_ERROR "${CASE}:\n${wrong}")
+    endif()
+    return()
+elseif(CASE STREQUAL "other_run")
+    # Two runs of one session, as two ctest runs of one build folder would
+    # be: the first boots its guest and, while it still runs, the second's
+    # boot, run and poweroff fail at once, each with a message that names
+    # the first; the first's guest still takes its commands.
+    set(session ${CMAKE_CURRENT_BINARY_DIR}/guest-other-run)
+    set(folder ${CMAKE_CURRENT_BINARY_DIR}/other-run)
+    file(REMOVE_RECURSE ${folder})
+    file(MAKE_DIRECTORY ${folder})
+    set(first [=[
+folder=$1
+shift
+echo $$ >"$folder/first"
+"$@" boot </dev/null
+echo $? >"$folder/booted"
+until [ -e "$folder/done" ]; do sleep 0.1; done
+"$@" run /bin/echo still there </dev/null
+status=$?
+"$@" poweroff </dev/null
+exit $status
+]=])
+    set(second [=[
+folder=$1
+shift
+until [ -e "$folder/booted" ]; do sleep 0.1; done
+"$@" boot 2>"$folder/boot"
+echo $? >>"$folder/boot"
+"$@" run /bin/true 2>"$folder/run"
+echo $? >>"$folder/run"
+"$@" poweroff 2>"$folder/poweroff"
+echo $? >>"$folder/poweroff"
+: >"$folder/done"
+]=])
+    execute_process(COMMAND sh -c "${second}" sh ${folder} ${RUNNER} session=${session}
+        COMMAND sh -c "${first}" sh ${folder} ${RUNNER} session=${session}
+        RESULTS_VARIABLE results OUTPUT_VARIABLE output ERROR_VARIABLE errors TIMEOUT 300)
+    set(wrong "")
+    if(NOT results STREQUAL "0;0" OR NOT output STREQUAL "still there\n")
+        string(APPEND wrong "the second and the first ended with ${results}, the first's guest wrote '${output}', "
+            "not 0, 0 and 'still there'\n")
+    endif()
+    file(READ ${folder}/first first_pid)
+    string(STRIP "${first_pid}" first_pid)
+    foreach(command IN ITEMS boot run poweroff)
+        file(READ ${folder}/${command} said)
+        if(NOT said MATCHES "another run's: process ${first_pid} .*still runs.*\n125\n$")
+            string(APPEND wrong "the second's ${command} said '${said}', not that process ${first_pid} "
+                "still runs, and 125\n")
+        endif()
+    endforeach()
+    if(NOT wrong STREQUAL "")
+        message(FATAL_ERROR "${CASE}:\n${wrong}errors were:\n${errors}")
+    endif()
+    return()
 else()
     message(FATAL_ERROR "no runner case '${CASE}'")
 endif()
@@ -334,6 +664,12 @@ file(READ ${err_file} actual_errors_hex HEX)
 file(READ ${err_file} actual_errors)
 file(REMOVE ${out_file} ${err_file})
 string(TIMESTAMP ended "%s")
+if(CASE STREQUAL "panic")
+    # The next command fails too, at once: a guest that died during an
+    # earlier command is not silently booted again.
+    timed(${RUNNER} ${facts} run /bin/true)
+    expect(125 "console log.*the guest is gone" 0 30)
+endif()
 if(boot_first)
     execute_process(COMMAND ${RUNNER} ${facts} poweroff)
 endif()
@@ -341,7 +677,6 @@ if(NOT DEFINED output_hex)
     hex(output_hex "${output}")
 endif()
 
-set(wrong "")
 if(NOT result STREQUAL status)
     string(APPEND wrong "exit status ${result}, not ${status}\n")
 endif()
