@@ -35,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Listing, testing::ValuesIn(listing_cases()),
 // Wine, and in a loaded guest all 300 in one test came near its runner's
 // time-out or past it. Each shard prints its own seed on failure.
 constexpr int random_environments = 300;
-constexpr int random_shards = 30;
+constexpr int random_shards = 50;
 static_assert(random_environments % random_shards == 0, "the shards share the environments evenly");
 
 class RandomListing : public testing::TestWithParam<int> {};
