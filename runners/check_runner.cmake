@@ -459,9 +459,11 @@ grep -qF "$1/qemu.pid" "/proc/$pid/cmdline" && kill -KILL "$pid"
 elseif(CASE STREQUAL "boot_limit")
     # A guest that takes no commands while its QEMU runs (stopped here with
     # SIGSTOP until after the limit): boot gives up at its limit of elapsed
-    # time, also when it is held up itself (stopped here for the whole
-    # limit), where a boot that counted the turns of its loop would wait
-    # longer; and every later command fails at once.
+    # time, also when it is held up itself (stopped here for longer than
+    # the whole limit), where a boot that counted the turns of its loop
+    # would go on for most of its limit once let go; and every later
+    # command fails at once. The limit is long beside what load adds to
+    # the rest of a boot, so that only a boot that counts turns ends late.
     set(session ${CMAKE_CURRENT_BINARY_DIR}/guest-boot-limit)
     file(REMOVE_RECURSE ${session})
     set(runner_pid ${CMAKE_CURRENT_BINARY_DIR}/boot-limit-runner.pid)
@@ -478,14 +480,14 @@ grep -qF "$1/qemu.pid" "/proc/$qemu/cmdline" || exit 1
 kill -STOP "$qemu"
 sleep 1
 kill -STOP "$(cat "$2")"
-sleep 10
+sleep 70
 kill -CONT "$(cat "$2")"
 sleep 1
 kill -CONT "$qemu"
 ]=])
-    timed(sh -c "${as_runner}" sh ${runner_pid} ${RUNNER} session=${session} limit=10 boot
+    timed(sh -c "${as_runner}" sh ${runner_pid} ${RUNNER} session=${session} limit=60 boot
         COMMAND sh -c "${hold_up}" sh ${session} ${runner_pid})
-    expect("125;0" "console log.*the guest took no commands within [0-9]+ s, this command's limit" 10 16)
+    expect("125;0" "console log.*the guest took no commands within [0-9]+ s, this command's limit" 60 100)
     timed(${RUNNER} session=${session} run /bin/true)
     expect(125 "failed before: the guest took no commands" 0 30)
     if(NOT wrong STREQUAL "")
