@@ -187,7 +187,10 @@ elseif(CASE STREQUAL "read_only_session")
     runner(locked)
     set(prefix)
     runner(poweroff poweroff)
-    expect(job 125 "Read-only file system\nkernel-run: line [0-9]+: '[^\n]*mktemp[^\n]*' failed with status 1\nkernel-run: the guest's console log \\(${work}/session/guest/console\\):\n.*serve: taking commands\n")
+    # The console log as far as QEMU has written it: the kernel's banner,
+    # not serve's line, which the guest's console may not yet have passed
+    # on when its channel already says it takes commands.
+    expect(job 125 "Read-only file system\nkernel-run: line [0-9]+: '[^\n]*mktemp[^\n]*' failed with status 1\nkernel-run: the guest's console log \\(${work}/session/guest/console\\):\n.*Linux version")
     expect(locked 125 "Read-only file system\nkernel-run: line [0-9]+: 'exec 9> \"\\$session.lock\"' failed with status 1\n$")
 elseif(CASE STREQUAL "key")
     # From a copy of the runner and of the folders beside it, with a
