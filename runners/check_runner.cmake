@@ -59,6 +59,17 @@ endfunction()
 string(ASCII 233 255 high)
 set(environment)
 set(program)
+# For `sh -c SCRIPT sh SESSION ...`: waits for the session's QEMU to write
+# its pid file and puts the number in $qemu, once the process with that
+# number is seen to be that QEMU; exits 1 if it is not.
+set(qemu_of_session [=[
+until [ -s "$1/qemu.pid" ]
+do
+    sleep 0.05
+done
+qemu=$(cat "$1/qemu.pid")
+grep -qF "$1/qemu.pid" "/proc/$qemu/cmdline" || exit 1
+]=])
 set(status 0)
 set(output "")
 set(errors "")
@@ -439,15 +450,7 @@ elseif(CASE STREQUAL "boot_stops")
     # later command until the next boot.
     set(session ${CMAKE_CURRENT_BINARY_DIR}/guest-boot-stops)
     file(REMOVE_RECURSE ${session})
-    # The number is QEMU's own, read just after QEMU wrote it.
-    set(script [=[
-until [ -s "$1/qemu.pid" ]
-do
-    sleep 0.05
-done
-pid=$(cat "$1/qemu.pid")
-grep -qF "$1/qemu.pid" "/proc/$pid/cmdline" && kill -KILL "$pid"
-]=])
+    set(script "${qemu_of_session}kill -KILL \"$qemu\"\n")
     timed(${RUNNER} session=${session} limit=600 boot COMMAND sh -c "${script}" sh ${session})
     expect("125;0" "the guest stopped before it took commands" 0 60)
     timed(${RUNNER} session=${session} run /bin/true)
@@ -468,15 +471,9 @@ elseif(CASE STREQUAL "boot_limit")
     file(REMOVE_RECURSE ${session})
     set(runner_pid ${CMAKE_CURRENT_BINARY_DIR}/boot-limit-runner.pid)
     file(REMOVE ${runner_pid})
-    # The numbers are the runner's, written before it started, and QEMU's
-    # own, read just after QEMU wrote it.
-    set(hold_up [=[
-until [ -s "$1/qemu.pid" ]
-do
-    sleep 0.05
-done
-qemu=$(cat "$1/qemu.pid")
-grep -qF "$1/qemu.pid" "/proc/$qemu/cmdline" || exit 1
+    # The runner's number is written before it starts.
+    set(hold_up "${qemu_of_session}")
+    string(APPEND hold_up [=[
 kill -STOP "$qemu"
 sleep 1
 kill -STOP "$(cat "$2")"
