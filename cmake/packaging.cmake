@@ -43,7 +43,7 @@ else()
     set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${envdump_target_debian})
     set(CPACK_GENERATOR DEB RPM TGZ)
     # The .tar.gz's name without its extension is also its top folder's.
-    string(REGEX REPLACE "\\.tar\\.gz$" "" envdump_tarball_name ${envdump_package_tar_gz})
+    string(REGEX REPLACE "\\.tar\\.gz$" "" envdump_tar_gz_folder ${envdump_package_tar_gz})
     set(CPACK_DEBIAN_FILE_NAME ${envdump_package_deb})
     set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The envdump developers <envdump@example.org>")
     set(CPACK_DEBIAN_PACKAGE_SECTION utils)

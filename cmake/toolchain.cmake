@@ -63,7 +63,7 @@ if(envdump_target_os STREQUAL "windows" AND NOT envdump_target_sysroot_source ST
     # since clang looks for them in none under --sysroot), libunwind and
     # libc++ instead. -s: without it lld also writes a debug directory
     # (.buildid) whose GUID hashes the whole unstripped image, symbols and
-    # all, and llvm-strip at install leaves it in: the shipped image would
+    # all, and llvm-strip at install leaves it in: the package's program would
     # change with any symbol's name. lld by its versioned name, ld.lld-N,
     # which lld-N installs: clang's mingw driver looks for the linker on
     # PATH only, and the unversioned ld.lld is another package's.

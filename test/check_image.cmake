@@ -11,12 +11,15 @@
 # - each image's program lists an exact environment on its own kind of
 #   machine, natively or under the target's kernel (runners/kernel-run);
 # - podman runs the image of this machine with entries given with -e, and
-#   a user's image made FROM scratch with COPY --from= it.
+#   a user's image made FROM scratch with COPY --from= it
+#   (image_podman.cmake).
+# ELF_PLATFORM is the elf-platform program, built for this machine.
 cmake_policy(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/runners.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/release.cmake)
 
 include(${CMAKE_CURRENT_LIST_DIR}/check_common.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/image_podman.cmake)
 
 file(REMOVE_RECURSE ${STAGE})
 file(MAKE_DIRECTORY ${STAGE}/layout)
@@ -83,70 +86,6 @@ function(read_blob digest out)
     endif()
     file(READ ${blobs}/${hex} json)
     set(${out} "${json}" PARENT_SCOPE)
-endfunction()
-
-# The OCI platform that the ELF program `file` runs on, told by its own
-# header (class, byte order, machine, and for ARM the float ABI), into
-# `out` as OS/ARCH[/VARIANT]: a second source beside the table's.
-function(elf_platform file out)
-    file(READ ${file} header HEX LIMIT 52)
-    string(SUBSTRING "${header}" 0 8 magic)
-    string(SUBSTRING "${header}" 8 2 class)
-    string(SUBSTRING "${header}" 10 2 order)
-    if(NOT magic STREQUAL "7f454c46")
-        message(FATAL_ERROR "${file} is no ELF file")
-    endif()
-    # A little-endian field of `bytes` bytes at `offset` as a number.
-    function(field offset bytes out)
-        math(EXPR start "${offset} * 2")
-        math(EXPR length "${bytes} * 2")
-        string(SUBSTRING "${header}" ${start} ${length} digits)
-        if(order STREQUAL "01")
-            string(REGEX REPLACE "(..)(..)(..)(..)" "\\4\\3\\2\\1" digits "${digits}")
-            string(REGEX REPLACE "^(..)(..)$" "\\2\\1" digits "${digits}")
-        endif()
-        math(EXPR value "0x${digits}")
-        set(${out} ${value} PARENT_SCOPE)
-    endfunction()
-    field(18 2 machine)
-    if(class STREQUAL "01")
-        field(36 4 flags)
-    else()
-        field(48 4 flags)
-    endif()
-    set(platform "")
-    # Machine numbers from elf.h; the platform names are those of the OCI
-    # image index and of Go's GOARCH.
-    if(machine EQUAL 62 AND class STREQUAL "02" AND order STREQUAL "01")
-        set(platform linux/amd64)
-    elseif(machine EQUAL 3 AND class STREQUAL "01" AND order STREQUAL "01")
-        set(platform linux/386)
-    elseif(machine EQUAL 183 AND class STREQUAL "02" AND order STREQUAL "01")
-        set(platform linux/arm64)
-    elseif(machine EQUAL 40 AND class STREQUAL "01" AND order STREQUAL "01")
-        # EF_ARM_ABI_FLOAT_HARD is Debian's armhf, ARMv7; EF_ARM_ABI_FLOAT_SOFT
-        # its armel, ARMv5.
-        math(EXPR hard "${flags} & 0x400")
-        math(EXPR soft "${flags} & 0x200")
-        if(hard AND NOT soft)
-            set(platform linux/arm/v7)
-        elseif(soft AND NOT hard)
-            set(platform linux/arm/v5)
-        endif()
-    elseif(machine EQUAL 21 AND class STREQUAL "02" AND order STREQUAL "01")
-        set(platform linux/ppc64le)
-    elseif(machine EQUAL 22 AND class STREQUAL "02" AND order STREQUAL "02")
-        set(platform linux/s390x)
-    elseif(machine EQUAL 8 AND class STREQUAL "02" AND order STREQUAL "01")
-        set(platform linux/mips64le)
-    elseif(machine EQUAL 243 AND class STREQUAL "02" AND order STREQUAL "01")
-        set(platform linux/riscv64)
-    endif()
-    if(platform STREQUAL "")
-        message(FATAL_ERROR "${file}: no OCI platform known for ELF machine ${machine}, class ${class}, "
-            "byte order ${order}, flags ${flags}")
-    endif()
-    set(${out} ${platform} PARENT_SCOPE)
 endfunction()
 
 # Fails unless the JSON object `json` has the OS, architecture and variant
@@ -230,13 +169,15 @@ foreach(name IN LISTS linux_targets)
     file(MAKE_DIRECTORY ${root}/tar_gz)
     run(tar -xzf ${blobs}/${layer} -C ${root})
     envdump_release_files(files ${name} ${VERSION})
-    string(REGEX REPLACE "\\.tar\\.gz$" "" tarball ${files_tar_gz})
-    run(tar -xzf ${DIST}/${files_tar_gz} -C ${root}/tar_gz ${tarball}/envdump)
-    run(${CMAKE_COMMAND} -E compare_files ${root}/envdump ${root}/tar_gz/${tarball}/envdump)
+    string(REGEX REPLACE "\\.tar\\.gz$" "" tar_gz_folder ${files_tar_gz})
+    run(tar -xzf ${DIST}/${files_tar_gz} -C ${root}/tar_gz ${tar_gz_folder}/envdump)
+    run(${CMAKE_COMMAND} -E compare_files ${root}/envdump ${root}/tar_gz/${tar_gz_folder}/envdump)
 
     # The index's entry and the image's config name the platform that the
-    # program is for, as does the table; no two images share one.
-    elf_platform(${root}/envdump platform)
+    # program is for, as its ELF header tells it (ELF_PLATFORM, from
+    # architecture.h's rows), and so does the table; no two images share one.
+    execute_process(COMMAND ${ELF_PLATFORM} ${root}/envdump OUTPUT_VARIABLE platform
+        OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
     string(JSON entry_platform GET "${entry}" platform)
     check_platform("image ${i} of the index (${name})" "${entry_platform}" ${platform})
     check_platform("${name}'s config" "${config}" ${platform})
@@ -279,92 +220,4 @@ if(native_image STREQUAL "")
     message(FATAL_ERROR "the index has no image for this machine (${NATIVE_TARGET})")
 endif()
 
-# podman, with a storage of its own. Its run folder is a short path of
-# its own under /tmp, since podman refuses one longer than 50 characters,
-# as the build folder of a clone at most paths would give.
-string(SHA256 stage_hash "${STAGE}")
-string(SUBSTRING "${stage_hash}" 0 12 stage_hash)
-set(runroot /tmp/envdump-podman-${stage_hash})
-file(REMOVE_RECURSE ${runroot})
-set(podman podman --root ${STAGE}/podman/storage --runroot ${runroot} --storage-driver vfs)
-run(${podman} load --quiet --input ${image})
-# podman load names the image after the layout's tag alone.
-run(${podman} tag localhost/${VERSION}:latest localhost/envdump:${VERSION})
-
-# Runs the image `name` with podman, into `out` and `status`. Without a
-# network, which the program does not need. podman's default rlimits, and
-# here even this process's own limit of processes, can be more than a
-# sandboxed machine lets a container set ("error setting rlimits ...:
-# operation not permitted"); then the run is tried again with the limit
-# of processes halved until it starts, and open files at this process's own.
-function(podman_run name out status)
-    # This process's hard limits.
-    file(READ /proc/self/limits limits)
-    string(REGEX MATCH "Max processes +[0-9a-z]+ +([0-9a-z]+)" _ "${limits}")
-    set(processes ${CMAKE_MATCH_1})
-    string(REGEX MATCH "Max open files +[0-9a-z]+ +([0-9a-z]+)" _ "${limits}")
-    set(files ${CMAKE_MATCH_1})
-    if(processes STREQUAL "unlimited")
-        set(processes 1048576)
-    endif()
-    set(limit_options)
-    while(TRUE)
-        execute_process(COMMAND ${podman} run --rm --network none --runtime runc ${limit_options} ${ARGN} ${name}
-            RESULT_VARIABLE result OUTPUT_VARIABLE listing ERROR_VARIABLE errors)
-        if(NOT errors MATCHES "error setting rlimit" OR processes LESS 64)
-            break()
-        endif()
-        set(limit_options --ulimit nofile=${files}:${files} --ulimit nproc=${processes}:${processes})
-        math(EXPR processes "${processes} / 2")
-    endwhile()
-    if(NOT errors STREQUAL "")
-        message(STATUS "podman run ${name}: ${errors}")
-    endif()
-    set(${out} "${listing}" PARENT_SCOPE)
-    set(${status} "${result}" PARENT_SCOPE)
-endfunction()
-
-# What podman adds itself, besides what -e gives.
-set(podman_names PATH TERM container HOSTNAME HOME)
-# Checks that `listing` holds each of `entries` once, whole, and otherwise
-# only podman's own entries.
-function(check_listing what listing status)
-    if(NOT status EQUAL 0)
-        message(FATAL_ERROR "${what} exited ${status}")
-    endif()
-    set(rest "\n${listing}")
-    foreach(entry IN LISTS ARGN)
-        string(FIND "${rest}" "\n${entry}\n" at)
-        if(at EQUAL -1)
-            message(FATAL_ERROR "${what} did not list '${entry}' whole in\n${listing}")
-        endif()
-        string(REPLACE "\n${entry}\n" "\n" rest "${rest}")
-    endforeach()
-    string(REGEX REPLACE "^\n" "" rest "${rest}")
-    string(REGEX REPLACE "\n$" "" rest "${rest}")
-    string(REPLACE "\n" ";" rest "${rest}")
-    foreach(line IN LISTS rest)
-        string(REGEX MATCH "^[^=]*" line_name "${line}")
-        if(NOT line_name IN_LIST podman_names)
-            message(FATAL_ERROR "${what} listed '${line}', which neither podman nor -e gave")
-        endif()
-    endforeach()
-endfunction()
-
-# A duplicate name (podman keeps the last), a line feed and bytes above
-# 0x7F in values: UTF-8 (é€), since podman hands the environment to the
-# runtime in JSON and turns bytes that are not UTF-8 into U+FFFD.
-string(ASCII 195 169 226 130 172 high)
-set(line_feed "VALUE=one\ntwo")
-podman_run(localhost/envdump:${VERSION} listing status -e ZED=1 -e ALPHA=2 -e ZED=3 -e "${line_feed}" -e "HIGH=${high}")
-check_listing("podman run of the ${native_image} image" "${listing}" "${status}" ALPHA=2 ZED=3 "${line_feed}" "HIGH=${high}")
-
-# A user's own image, with envdump copied in from this one.
-file(WRITE ${STAGE}/user/Containerfile "FROM scratch
-COPY --from=localhost/envdump:${VERSION} /envdump /usr/local/bin/envdump
-ENTRYPOINT [\"/usr/local/bin/envdump\"]
-")
-run(${podman} build --quiet --pull=never --tag localhost/users-image ${STAGE}/user)
-podman_run(localhost/users-image listing status -e FROM_COPY=1)
-check_listing("podman run of an image with envdump copied in" "${listing}" "${status}" FROM_COPY=1)
-file(REMOVE_RECURSE ${runroot})
+check_image_with_podman(${image} ${native_image})

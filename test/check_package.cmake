@@ -2,7 +2,7 @@
 # `cmake --install --strip` puts them (STAGE/install) and every package of
 # `cpack` unpacked (STAGE/<extension>). Checks each package against its
 # .sha256 and its members, with their modes and owners, against
-# EXPECTED_<extension>. The Shipped tests then check what it unpacked.
+# EXPECTED_<extension>. The Package tests then check what it unpacked.
 include(${CMAKE_CURRENT_LIST_DIR}/check_common.cmake)
 
 # The time every archive member must have: the build's SOURCE_DATE_EPOCH,
@@ -108,7 +108,7 @@ foreach(package IN LISTS packages)
     if(NOT own_name STREQUAL name)
         message(FATAL_ERROR "${name} calls itself ${own_name}")
     endif()
-    # For the Shipped tests, which know the architecture they were compiled
+    # For the Package tests, which know the architecture they were compiled
     # for.
     if(kind STREQUAL "deb")
         run(sh -c "dpkg-deb --field \"$1\" Architecture > \"$2\"" sh ${package} ${STAGE}/deb.architecture)

@@ -27,6 +27,11 @@ public:
         }
         elf_class_ = static_cast<unsigned char>(bytes[EI_CLASS]);
         byte_order_ = static_cast<unsigned char>(bytes[EI_DATA]);
+        const unsigned char own_order = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? ELFDATA2LSB : ELFDATA2MSB;
+        if (byte_order_ != ELFDATA2LSB && byte_order_ != ELFDATA2MSB) {
+            throw std::runtime_error(path + " has no byte order of ELF's");
+        }
+        swapped_ = byte_order_ != own_order;
         if (elf_class_ == ELFCLASS64) {
             read<Elf64_Ehdr, Elf64_Phdr, Elf64_Shdr>(bytes);
         } else {
@@ -34,8 +39,7 @@ public:
         }
     }
 
-    // The headers are read in this machine's byte order: check byte_order()
-    // before trusting the rest.
+    // The fields in the file's own byte order, whichever this machine's is.
     unsigned char elf_class() const { return elf_class_; }
     unsigned char byte_order() const { return byte_order_; }
     std::uint16_t machine() const { return machine_; }
@@ -44,6 +48,20 @@ public:
     const std::vector<std::uint32_t> &section_types() const { return section_types_; }
 
 private:
+    // `value` as the file means it.
+    template <typename Field>
+    Field field(Field value) const
+    {
+        if (!swapped_) {
+            return value;
+        }
+        Field reversed = 0;
+        for (std::size_t i = 0; i < sizeof value; ++i) {
+            reversed = static_cast<Field>((reversed << 8) | ((value >> (8 * i)) & 0xFF));
+        }
+        return reversed;
+    }
+
     template <typename Header>
     static Header at(const std::string &bytes, std::size_t offset)
     {
@@ -59,19 +77,20 @@ private:
     void read(const std::string &bytes)
     {
         const Ehdr file = at<Ehdr>(bytes, 0);
-        machine_ = file.e_machine;
-        flags_ = file.e_flags;
-        for (std::size_t i = 0; i < file.e_phnum; ++i) {
-            const Phdr segment = at<Phdr>(bytes, file.e_phoff + i * sizeof(Phdr));
-            segments_.push_back({segment.p_type, segment.p_align});
+        machine_ = field(file.e_machine);
+        flags_ = field(file.e_flags);
+        for (std::size_t i = 0; i < field(file.e_phnum); ++i) {
+            const Phdr segment = at<Phdr>(bytes, field(file.e_phoff) + i * sizeof(Phdr));
+            segments_.push_back({field(segment.p_type), field(segment.p_align)});
         }
-        for (std::size_t i = 0; i < file.e_shnum; ++i) {
-            section_types_.push_back(at<Shdr>(bytes, file.e_shoff + i * sizeof(Shdr)).sh_type);
+        for (std::size_t i = 0; i < field(file.e_shnum); ++i) {
+            section_types_.push_back(field(at<Shdr>(bytes, field(file.e_shoff) + i * sizeof(Shdr)).sh_type));
         }
     }
 
     unsigned char elf_class_ = 0;
     unsigned char byte_order_ = 0;
+    bool swapped_ = false;
     std::uint16_t machine_ = 0;
     std::uint32_t flags_ = 0;
     std::vector<Segment> segments_;

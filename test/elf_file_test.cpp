@@ -17,12 +17,11 @@ namespace {
 TEST(ElfFile, IsForItsArchitecture)
 {
     const ElfFile program(ENVDUMP_PROGRAM);
-    ASSERT_EQ(program.byte_order(), architecture::byte_order);
-    EXPECT_EQ(program.elf_class(), architecture::elf_class);
-    EXPECT_EQ(program.machine(), architecture::machine);
-#ifdef ENVDUMP_FLOAT_ABI
-    EXPECT_EQ(program.flags() & ENVDUMP_FLOAT_ABI_FLAGS, static_cast<std::uint32_t>(ENVDUMP_FLOAT_ABI));
-#endif
+    const architecture::Elf &expected = architecture::build.elf;
+    ASSERT_EQ(program.byte_order(), expected.byte_order);
+    EXPECT_EQ(program.elf_class(), expected.elf_class);
+    EXPECT_EQ(program.machine(), expected.machine);
+    EXPECT_EQ(program.flags() & expected.float_abi_mask, expected.float_abi);
 }
 
 #ifdef ENVDUMP_STATIC_PROGRAM
@@ -33,7 +32,7 @@ TEST(ElfFile, IsStaticWithNoInterpreterAndNoDynamicSection)
         EXPECT_NE(segment.type, static_cast<std::uint32_t>(PT_INTERP));
         EXPECT_NE(segment.type, static_cast<std::uint32_t>(PT_DYNAMIC));
         if (segment.type == PT_LOAD) {
-            EXPECT_GE(segment.align, architecture::alignment);
+            EXPECT_GE(segment.align, architecture::build.elf.alignment);
             // A second bound, from the kernel's own headers: EXEC_PAGESIZE,
             // which they set to the largest page on arm64 and mips, 64 KiB.
             // powerpc's keep the generic 4 KiB, below its kernels' 64 KiB

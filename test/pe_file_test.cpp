@@ -8,31 +8,22 @@
 
 #include <gtest/gtest.h>
 
+#include "architecture.h"
 #include "pe_file.h"
 
 namespace {
 
-#if defined(__aarch64__)
-constexpr std::uint16_t expected_machine = 0xAA64;  // IMAGE_FILE_MACHINE_ARM64
-constexpr std::uint16_t expected_magic = 0x20B;     // PE32+
-// IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA: 64-bit address space layout
-// randomization, for 64-bit programs only.
-constexpr std::uint16_t high_entropy_va = 0x0020;
-#elif defined(_WIN64)
-constexpr std::uint16_t expected_machine = 0x8664;  // IMAGE_FILE_MACHINE_AMD64
-constexpr std::uint16_t expected_magic = 0x20B;     // PE32+
-constexpr std::uint16_t high_entropy_va = 0x0020;
-#else
-constexpr std::uint16_t expected_machine = 0x14C;  // IMAGE_FILE_MACHINE_I386
-constexpr std::uint16_t expected_magic = 0x10B;    // PE32
-constexpr std::uint16_t high_entropy_va = 0;
-#endif
+// PE32+ for a 64-bit build, with IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA:
+// 64-bit address space layout randomization, for 64-bit programs only.
+constexpr bool wide = sizeof(void *) == 8;
+constexpr std::uint16_t expected_magic = wide ? 0x20B : 0x10B;
+constexpr std::uint16_t high_entropy_va = wide ? 0x0020 : 0;
 
 TEST(PeFile, IsAConsoleProgramForItsBuildImportingOnlyKernel32AndMsvcrt)
 {
     PeFile program(ENVDUMP_PROGRAM);
     ASSERT_TRUE(program.has_signature());
-    EXPECT_EQ(program.machine(), expected_machine);
+    EXPECT_EQ(program.machine(), architecture::build.pe_machine);
     EXPECT_EQ(program.optional_magic(), expected_magic);
     EXPECT_EQ(program.subsystem(), 3);  // IMAGE_SUBSYSTEM_WINDOWS_CUI
     EXPECT_EQ(program.imported_dlls(), (std::set<std::string>{"kernel32.dll", "msvcrt.dll"}));
