@@ -65,6 +65,10 @@ set(envdump_target_rules
     # Where Debian has no mingw-w64 runtime for the triplet: the source
     # packages that sources/mingw-w64-sysroot builds it from, for clang.
     "sysroot_source     os=windows                  SOURCE=VERSION...   optional"
+    # For that build: mingw-w64-crt's name for the triplet's libraries
+    # (--enable-CRT), and compiler-rt's name for the processor.
+    "sysroot_crt        os=windows                  word                optional"
+    "sysroot_arch       os=windows                  word                optional"
     # Debian's kernel, the image's package or one that depends on it.
     "kernel             runner=kernel               PACKAGE:ARCH        optional"
     # Or, where Debian builds no kernel for the architecture, its source
@@ -111,6 +115,8 @@ set(envdump_target_field_rules
     "runner=kernel      either      kernel          kernel_source"
     "runner=kernel      either      busybox         busybox_source"
     "all                with        kernel_source   kernel_arch"
+    "all                with        sysroot_source  sysroot_crt"
+    "all                with        sysroot_source  sysroot_arch"
     "all                among       wine_double_byte wine_prefixes"
 )
 set(envdump_target_fields)
