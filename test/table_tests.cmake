@@ -1,5 +1,5 @@
-# The table of targets: what is written from it, and what follows its
-# edits. Included by test/CMakeLists.txt.
+# The table of targets: its reader, what is written from it, and what
+# follows its edits. Included by test/CMakeLists.txt.
 
 # The shipped texts that list the platforms list the table's.
 add_test(NAME platform_lists COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
@@ -24,3 +24,15 @@ endif()
 add_test(NAME presets COMMAND ${CMAKE_COMMAND} -DWRITTEN=${CMAKE_CURRENT_BINARY_DIR}/CMakePresets.json
     -P ${CMAKE_CURRENT_SOURCE_DIR}/check_presets.cmake)
 
+# The table's reader, on the tables of test/targets_cases.cmake: a test a
+# case, each the message it stops with or the table it prints.
+if(NOT CMAKE_CROSSCOMPILING)
+    include(${CMAKE_CURRENT_SOURCE_DIR}/targets_cases.cmake)
+    string(REGEX MATCHALL "\n[a-z_]+\\|" cases "\n${targets_cases}")
+    foreach(case IN LISTS cases)
+        string(REGEX REPLACE "[\n|]" "" case "${case}")
+        add_test(NAME targets_${case} COMMAND ${CMAKE_COMMAND} -DCASE=${case}
+            -DREADER=${PROJECT_SOURCE_DIR}/cmake/targets.cmake -DWORK=${CMAKE_CURRENT_BINARY_DIR}/targets/${case}
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/check_targets.cmake)
+    endforeach()
+endif()
