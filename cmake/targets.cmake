@@ -125,7 +125,8 @@ foreach(rule IN LISTS envdump_target_rules)
     list(APPEND envdump_target_fields ${field})
 endforeach()
 
-# Splits a row into the variables that `names` lists, a column each.
+# Splits a row into the variables that the further arguments name, a
+# column each.
 macro(envdump_targets_columns row)
     string(REGEX REPLACE " +" ";" columns "${row}")
     foreach(column IN ITEMS ${ARGN})
