@@ -39,7 +39,7 @@ if(envdump_target_os STREQUAL "windows" AND NOT envdump_target_sysroot_source ST
     if(NOT DEFINED ENVDUMP_SYSROOT)
         string(REPLACE " " ";" sysroot_sources "${envdump_target_sysroot_source}")
         execute_process(COMMAND ${CMAKE_CURRENT_LIST_DIR}/../sources/mingw-w64-sysroot ${envdump_target_triplet}
-                ${ENVDUMP_GUEST_CACHE}/sysroots ${sysroot_sources}
+                ${envdump_target_sysroot_crt} ${envdump_target_sysroot_arch} ${ENVDUMP_GUEST_CACHE}/sysroots ${sysroot_sources}
             OUTPUT_VARIABLE sysroot OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE result)
         if(NOT result EQUAL 0 OR NOT IS_DIRECTORY "${sysroot}")
             # CMake stops here before it looks for the build program and the

@@ -28,12 +28,14 @@ set(debian-binaries_scripts debian-binaries debian-source apt-sources)
 set(debian-binaries_tools riscv64-linux-gnu-gcc)
 set(debian-binaries_changed "musl=1.2.3-2 riscv64 ${WORK}/cache" "musl2=1.2.3-1 riscv64 ${WORK}/cache"
     "musl=1.2.3-1 arm64 ${WORK}/cache")
-set(mingw-w64-sysroot_arguments aarch64-w64-mingw32 ${WORK}/cache mingw-w64=10.0.0-3 llvm-toolchain-${llvm}=1:19.1.7-1)
+set(mingw-w64-sysroot_arguments aarch64-w64-mingw32 libarm64 aarch64 ${WORK}/cache mingw-w64=10.0.0-3 llvm-toolchain-${llvm}=1:19.1.7-1)
 set(mingw-w64-sysroot_scripts mingw-w64-sysroot debian-source apt-sources)
 set(mingw-w64-sysroot_tools clang-${llvm} llvm-ar-${llvm} ld.lld-${llvm} cmake)
 set(mingw-w64-sysroot_changed
-    "aarch64-w64-mingw32 ${WORK}/cache mingw-w64=10.0.0-4 llvm-toolchain-${llvm}=1:19.1.7-1"
-    "aarch64-w64-mingw32 ${WORK}/cache mingw-w64=10.0.0-3 llvm-toolchain-${llvm}=1:19.1.7-2")
+    "aarch64-w64-mingw32 libarm64 aarch64 ${WORK}/cache mingw-w64=10.0.0-4 llvm-toolchain-${llvm}=1:19.1.7-1"
+    "aarch64-w64-mingw32 libarm64 aarch64 ${WORK}/cache mingw-w64=10.0.0-3 llvm-toolchain-${llvm}=1:19.1.7-2"
+    "aarch64-w64-mingw32 libarm32 aarch64 ${WORK}/cache mingw-w64=10.0.0-3 llvm-toolchain-${llvm}=1:19.1.7-1"
+    "aarch64-w64-mingw32 libarm64 arm ${WORK}/cache mingw-w64=10.0.0-3 llvm-toolchain-${llvm}=1:19.1.7-1")
 
 set(wrong "")
 foreach(script IN ITEMS debian-binaries mingw-w64-sysroot)
