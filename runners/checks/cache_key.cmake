@@ -1,6 +1,6 @@
 # The guest cache's case of the folder's name, its key: from a copy of the
 # runner and of the folders beside it, with a compiler whose version this
-# case writes, every file there that a prepare may read, each field of the
+# case writes, every file there that a prepare may read, each fact of the
 # guest's files and the compiler's version, changed one at a time, each
 # gives another folder, and back as it was, the same folder again; a fact
 # of the boot alone gives the same folder.
