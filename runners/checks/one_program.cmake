@@ -1,0 +1,162 @@
+# A case that runs one program in the guest, a row of the table in
+# program_cases.cmake: program_case(NAME field...) runs the case where NAME
+# is CASE. The fields:
+#
+#   PROGRAM path arg...   the program and its arguments, each as given
+#   ENVIRONMENT entry...  its whole environment, each entry as given
+#   FACTS fact...         the runner's facts besides its own
+#   STATUS n              the runner's exit status (0)
+#   OUTPUT text           its output, to the byte ("")
+#   ENVIRONMENT_OUT       the output is the entries, each ended by NUL
+#   OUTPUT_HAS line...    the output has each line, ended by CR LF
+#   ERRORS text           its errors, to the byte ("")
+#   ERRORS_MATCH regex    its errors match this, in place of ERRORS
+#   WITHIN seconds        it ends in less than this
+#   BOOT_FIRST            in a guest of its own (FACTS names its session),
+#                         booted first and powered off after
+#   THEN_GONE regex       the next command fails at once, with 125 and this
+#   WRITE file text       a file the case writes first
+#   ABSENT file...        files that are not there after (nor before)
+#   JOB_FILE file         the program writes its job's name in this file,
+#                         and the job must be gone from the channel after
+function(program_case name)
+    is_case(run ${name})
+    if(NOT run)
+        return()
+    endif()
+    cmake_parse_arguments(PARSE_ARGV 1 row "ENVIRONMENT_OUT;BOOT_FIRST"
+        "STATUS;OUTPUT;ERRORS;ERRORS_MATCH;WITHIN;THEN_GONE;JOB_FILE" "PROGRAM;ENVIRONMENT;FACTS;OUTPUT_HAS;ABSENT;WRITE")
+    if(NOT DEFINED row_STATUS)
+        set(row_STATUS 0)
+    endif()
+    if(row_WRITE)
+        list(GET row_WRITE 0 write_file)
+        list(GET row_WRITE 1 write_text)
+        file(WRITE ${write_file} "${write_text}")
+    endif()
+    if(row_ABSENT OR row_JOB_FILE)
+        file(REMOVE ${row_ABSENT} ${row_JOB_FILE})
+    endif()
+    if(row_BOOT_FIRST)
+        execute_process(COMMAND ${RUNNER} ${row_FACTS} boot RESULT_VARIABLE booted)
+        if(NOT booted EQUAL 0)
+            message(FATAL_ERROR "${CASE}: the guest of its own did not boot")
+        endif()
+    endif()
+    run_program()
+    if(row_THEN_GONE)
+        timed(${RUNNER} ${row_FACTS} run /bin/true)
+        expect(125 "${row_THEN_GONE}" 0 30)
+    endif()
+    if(row_BOOT_FIRST)
+        execute_process(COMMAND ${RUNNER} ${row_FACTS} poweroff)
+    endif()
+    compare_program()
+endfunction()
+
+# Runs the row's program, into the caller's `result`, `actual_hex`,
+# `actual_errors_hex`, `actual_errors` and `seconds`.
+function(run_program)
+    list(LENGTH row_ENVIRONMENT count)
+    string(TIMESTAMP started "%s")
+    # Through files, read as hex: CMake drops the CR of a CR LF from the
+    # text it reads, and Windows programs write them.
+    set(out_file ${CMAKE_CURRENT_BINARY_DIR}/runner-${CASE}.out)
+    set(err_file ${CMAKE_CURRENT_BINARY_DIR}/runner-${CASE}.err)
+    # Each argument quoted, so that an empty entry or argument is one too.
+    set(run_command ${RUNNER} ${row_FACTS} run)
+    set(arguments "")
+    foreach(list IN ITEMS WITH_ENVIRONMENT count row_ENVIRONMENT run_command row_PROGRAM)
+        foreach(argument IN LISTS ${list})
+            string(REPLACE "\\" "\\\\" argument "${argument}")
+            string(REPLACE "\"" "\\\"" argument "${argument}")
+            string(REPLACE "$" "\\$" argument "${argument}")
+            string(APPEND arguments " \"${argument}\"")
+        endforeach()
+    endforeach()
+    cmake_language(EVAL CODE "execute_process(COMMAND ${arguments}
+        RESULT_VARIABLE result OUTPUT_FILE \${out_file} ERROR_FILE \${err_file})")
+    file(READ ${out_file} actual_hex HEX)
+    file(READ ${err_file} actual_errors_hex HEX)
+    file(READ ${err_file} actual_errors)
+    file(REMOVE ${out_file} ${err_file})
+    string(TIMESTAMP ended "%s")
+    math(EXPR seconds "${ended} - ${started}")
+    foreach(name IN ITEMS result actual_hex actual_errors_hex actual_errors seconds)
+        set(${name} "${${name}}" PARENT_SCOPE)
+    endforeach()
+endfunction()
+
+# Tells wrong() how what run_program saw differs from the row.
+function(compare_program)
+    set(said "")
+    if(row_ENVIRONMENT_OUT)
+        set(output_hex "")
+        foreach(entry IN LISTS row_ENVIRONMENT)
+            hex(entry_hex "${entry}")
+            string(APPEND output_hex "${entry_hex}00")
+        endforeach()
+    else()
+        hex(output_hex "${row_OUTPUT}")
+    endif()
+    if(NOT result STREQUAL row_STATUS)
+        string(APPEND said "exit status ${result}, not ${row_STATUS}\n")
+    endif()
+    if(row_OUTPUT_HAS)
+        # Each entry a line of its own, ended by CR LF, after a line feed
+        # (one put before the first line): looked for in the hex with a
+        # space after each byte, where no match can start mid-byte.
+        string(REGEX REPLACE "(..)" "\\1 " spaced "0a${actual_hex}")
+        foreach(line IN LISTS row_OUTPUT_HAS)
+            hex(line_hex "\n${line}\r\n")
+            string(REGEX REPLACE "(..)" "\\1 " line_spaced "${line_hex}")
+            string(FIND "${spaced}" "${line_spaced}" at)
+            if(at EQUAL -1)
+                string(APPEND said "output (hex) ${actual_hex} without the line '${line}'\n")
+            endif()
+        endforeach()
+    elseif(NOT actual_hex STREQUAL output_hex)
+        string(LENGTH "${actual_hex}" actual_length)
+        string(LENGTH "${output_hex}" output_length)
+        if(actual_length GREATER 4000 OR output_length GREATER 4000)
+            math(EXPR actual_length "${actual_length} / 2")
+            math(EXPR output_length "${output_length} / 2")
+            string(APPEND said "output of ${actual_length} bytes, not the ${output_length} expected\n")
+        else()
+            string(APPEND said "output (hex) ${actual_hex}, not ${output_hex}\n")
+        endif()
+    endif()
+    hex(errors_hex "${row_ERRORS}")
+    if(NOT DEFINED row_ERRORS_MATCH AND NOT actual_errors_hex STREQUAL errors_hex)
+        string(APPEND said "errors '${actual_errors}', not '${row_ERRORS}'\n")
+    elseif(DEFINED row_ERRORS_MATCH AND NOT actual_errors MATCHES "${row_ERRORS_MATCH}")
+        string(APPEND said "errors without '${row_ERRORS_MATCH}'\n")
+    endif()
+    if(row_WITHIN AND seconds GREATER_EQUAL row_WITHIN)
+        string(APPEND said "it took ${seconds} s, not less than ${row_WITHIN} s\n")
+    endif()
+    set(absent ${row_ABSENT})
+    if(row_JOB_FILE)
+        # The program's job must be gone from the channel.
+        if(EXISTS ${row_JOB_FILE})
+            file(STRINGS ${row_JOB_FILE} job LIMIT_COUNT 1)
+            file(REMOVE ${row_JOB_FILE})
+            runner_fact(session session)
+            if(job MATCHES "^[A-Za-z0-9]+$")
+                list(APPEND absent ${session}/channel/jobs/${job})
+            else()
+                string(APPEND said "the program named its job '${job}'\n")
+            endif()
+        else()
+            string(APPEND said "the program did not write its job's name into ${row_JOB_FILE}\n")
+        endif()
+    endif()
+    foreach(file IN LISTS absent)
+        if(EXISTS ${file})
+            string(APPEND said "${file} is there\n")
+        endif()
+    endforeach()
+    if(NOT said STREQUAL "")
+        wrong("${row_PROGRAM}:\n${said}errors were:\n${actual_errors}")
+    endif()
+endfunction()

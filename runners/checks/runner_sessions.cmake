@@ -1,0 +1,166 @@
+# The runner's cases of sessions: which guest a command reaches, who may
+# end it, and that none is left behind, and the runner's limits against
+# ctest's time-outs.
+
+# Waits up to `seconds` for no QEMU of a session in `folder` to be left;
+# those still there after, into `out`.
+function(guests_left out folder seconds)
+    foreach(i RANGE ${seconds})
+        guests_under(left ${folder})
+        if(left STREQUAL "")
+            break()
+        endif()
+        execute_process(COMMAND sleep 1)
+    endforeach()
+    set(${out} "${left}" PARENT_SCOPE)
+endfunction()
+
+# A guest of its own, told to stop after 5 s without a command, powers
+# itself off after its one program, as it says in its channel; waited for
+# up to 120 s.
+function(runner_idle_poweroff)
+    set(session ${CMAKE_CURRENT_BINARY_DIR}/guest-idle)
+    set(facts session=${session} idle=5)
+    # Booted first, so that no earlier guest of the session is in the way;
+    # should it stop before the program is given, the run boots it again.
+    execute_process(COMMAND ${RUNNER} ${facts} boot)
+    execute_process(COMMAND ${RUNNER} ${facts} run /bin/true RESULT_VARIABLE result)
+    guests_left(running ${session} 120)
+    if(NOT running STREQUAL "")
+        execute_process(COMMAND ${RUNNER} ${facts} poweroff)
+    endif()
+    if(NOT result EQUAL 0 OR NOT running STREQUAL "" OR NOT EXISTS ${session}/channel/stopped)
+        wrong("/bin/true exited ${result}; the guest with an idle limit of 5 s, 120 s later still running "
+            "as process '${running}', or gone without saying so in ${session}/channel/stopped")
+    endif()
+endfunction()
+
+# After every other test: no QEMU of a session in the build folder BUILD
+# is left, waited for up to 30 s.
+function(runner_no_guest_left)
+    guests_left(left ${BUILD} 30)
+    if(NOT left STREQUAL "")
+        wrong("QEMU of a session in ${BUILD} still runs, process ${left}")
+    endif()
+endfunction()
+
+# The runner's limits against the time-outs that ctest gives the tests,
+# as the build wrote them into ctest's own files: the program's time-out
+# and the stall margin fit in the runner's limit for one command, which
+# ends, with its message, 30 s or more before ctest would kill the test.
+function(runner_limits)
+    foreach(name IN ITEMS timeout stall limit)
+        runner_fact(${name} ${name})
+    endforeach()
+    math(EXPR inside "${timeout} + ${stall}")
+    if(NOT inside LESS limit)
+        wrong("timeout=${timeout} and stall=${stall} do not fit in limit=${limit}")
+    endif()
+    file(GLOB_RECURSE ctest_files ${BUILD_DIR}/CTestTestfile.cmake ${BUILD_DIR}/*_tests.cmake)
+    set(timeouts)
+    foreach(ctest_file IN LISTS ctest_files)
+        file(READ ${ctest_file} text)
+        string(REGEX MATCHALL "TIMEOUT \"?[0-9]+" found "${text}")
+        foreach(property IN LISTS found)
+            string(REGEX REPLACE "[^0-9]" "" seconds "${property}")
+            list(APPEND timeouts ${seconds})
+            math(EXPR room "${seconds} - ${limit}")
+            if(room LESS 30)
+                wrong("a test in ${ctest_file} has a TIMEOUT of ${seconds} s, not 30 s more than the runner's "
+                    "limit=${limit}")
+            endif()
+        endforeach()
+    endforeach()
+    if(NOT timeouts)
+        wrong("no TIMEOUT in ${ctest_files}")
+    endif()
+endfunction()
+
+# A session whose QEMU has ended, its process id passed on to a process
+# that has all that a check of the number could look at: a command line
+# with QEMU's name and the session's pid file in it. Neither poweroff nor
+# run may signal it; run fails, since that guest is gone.
+function(runner_stale_pid)
+    set(session ${CMAKE_CURRENT_BINARY_DIR}/guest-stale-pid)
+    file(REMOVE_RECURSE ${session})
+    file(WRITE ${session}/channel/ready "ready\n")
+    file(TOUCH ${session}/qemu.lock)
+    runner_fact(qemu qemu)
+    # The process is a child of the case's shell, so that its number is its
+    # own until that shell has waited for it, and leads a process group of
+    # its own, which the shell ends.
+    set(script [=[
+session=$1 qemu=$2
+shift 2
+setsid bash -c 'sleep 120; true' "$qemu" -pidfile "$session/qemu.pid" >/dev/null 2>&1 &
+echo $! >"$session/qemu.pid"
+"$@" session="$session" poweroff
+echo "poweroff $?"
+"$@" session="$session" run /bin/true
+echo "run $?"
+if kill -0 $!; then
+    echo "it still runs"
+    kill -- -$!
+fi
+]=])
+    execute_process(COMMAND sh -c "${script}" sh ${session} ${qemu} ${RUNNER}
+        OUTPUT_VARIABLE output ERROR_VARIABLE errors TIMEOUT 120)
+    if(NOT output STREQUAL "poweroff 0\nrun 125\nit still runs\n" OR NOT errors MATCHES "the guest is gone")
+        wrong("wrote '${output}', not 'poweroff 0', 'run 125' and 'it still runs'\nerrors were:\n${errors}")
+    endif()
+endfunction()
+
+# Two runs of one session, as two ctest runs of one build folder would
+# be: the first boots its guest and, while it still runs, the second's
+# boot, run and poweroff fail at once, each with a message that names the
+# first; the first's guest still takes its commands.
+function(runner_other_run)
+    set(session ${CMAKE_CURRENT_BINARY_DIR}/guest-other-run)
+    set(folder ${CMAKE_CURRENT_BINARY_DIR}/other-run)
+    file(REMOVE_RECURSE ${folder})
+    file(MAKE_DIRECTORY ${folder})
+    set(first [=[
+folder=$1
+shift
+echo $$ >"$folder/first"
+"$@" boot </dev/null
+echo $? >"$folder/booted"
+until [ -e "$folder/done" ]; do sleep 0.1; done
+"$@" run /bin/echo still there </dev/null
+status=$?
+"$@" poweroff </dev/null
+exit $status
+]=])
+    set(second [=[
+folder=$1
+shift
+until [ -e "$folder/booted" ]; do sleep 0.1; done
+"$@" boot 2>"$folder/boot"
+echo $? >>"$folder/boot"
+"$@" run /bin/true 2>"$folder/run"
+echo $? >>"$folder/run"
+"$@" poweroff 2>"$folder/poweroff"
+echo $? >>"$folder/poweroff"
+: >"$folder/done"
+]=])
+    execute_process(COMMAND sh -c "${second}" sh ${folder} ${RUNNER} session=${session}
+        COMMAND sh -c "${first}" sh ${folder} ${RUNNER} session=${session}
+        RESULTS_VARIABLE results OUTPUT_VARIABLE output ERROR_VARIABLE errors TIMEOUT 300)
+    set(said "")
+    if(NOT results STREQUAL "0;0" OR NOT output STREQUAL "still there\n")
+        string(APPEND said "the second and the first ended with ${results}, the first's guest wrote '${output}', "
+            "not 0, 0 and 'still there'\n")
+    endif()
+    file(READ ${folder}/first first_pid)
+    string(STRIP "${first_pid}" first_pid)
+    foreach(command IN ITEMS boot run poweroff)
+        file(READ ${folder}/${command} text)
+        if(NOT text MATCHES "another run's: process ${first_pid} .*still runs.*\n125\n$")
+            string(APPEND said "the second's ${command} said '${text}', not that process ${first_pid} still runs, "
+                "and 125\n")
+        endif()
+    endforeach()
+    if(NOT said STREQUAL "")
+        wrong("${said}errors were:\n${errors}")
+    endif()
+endfunction()
