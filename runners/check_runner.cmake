@@ -14,6 +14,7 @@
 # WINEPREFIX, else .wine in its HOME, else in root's home folder), with
 # Wine's messages off, so that its errors are only the program's.
 cmake_policy(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/wine_settings.cmake)
 
 # The bytes of `text` as hex, two digits a byte.
 function(hex out text)
@@ -215,12 +216,12 @@ elseif(CASE STREQUAL "timeout")
     set(errors_match "console log.*ran longer than 3 s and was ended")
 elseif(CASE STREQUAL "wine_exit_status")
     # The prefix found through HOME.
-    set(environment HOME=/tmp/runner-home WINEDEBUG=-all)
+    set(environment HOME=/tmp/runner-home ${envdump_wine_settings})
     wine_cmd(cmd /tmp/runner-home/.wine)
     set(program ${cmd} /c "exit 3")
     set(status 3)
 elseif(CASE STREQUAL "wine_streams")
-    set(environment WINEPREFIX=/tmp/runner-prefix WINEDEBUG=-all)
+    set(environment WINEPREFIX=/tmp/runner-prefix ${envdump_wine_settings})
     wine_cmd(cmd /tmp/runner-prefix)
     set(program ${cmd} /c "echo to out&echo to err>&2")
     set(output "to out\r\n")
@@ -228,7 +229,7 @@ elseif(CASE STREQUAL "wine_streams")
 elseif(CASE STREQUAL "wine_working_directory")
     # Neither WINEPREFIX nor HOME: root's own prefix. Wine names this
     # folder on its drive Z:, the guest's whole root.
-    set(environment WINEDEBUG=-all)
+    set(environment ${envdump_wine_settings})
     wine_cmd(cmd /root/.wine)
     set(program ${cmd} /c cd)
     file(REAL_PATH . here)
@@ -237,7 +238,7 @@ elseif(CASE STREQUAL "wine_working_directory")
 elseif(CASE STREQUAL "wine_environment")
     # The entries reach the program's Windows environment, which cmd's set
     # lists among Wine's own, in an order of its own.
-    set(environment WINEPREFIX=/tmp/runner-prefix WINEDEBUG=-all ZED=1 ALPHA=2 "QUOTES='\"$`\\")
+    set(environment WINEPREFIX=/tmp/runner-prefix ${envdump_wine_settings} ZED=1 ALPHA=2 "QUOTES='\"$`\\")
     wine_cmd(cmd /tmp/runner-prefix)
     set(program ${cmd} /c set)
     set(output_has ZED=1 ALPHA=2 "QUOTES='\"$`\\")
