@@ -6,6 +6,7 @@
 # test, package and workflow presets of its name. The `presets` test fails
 # when the file differs from what this writes.
 include(${CMAKE_CURRENT_LIST_DIR}/targets.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/wine_settings.cmake)
 if(NOT OUTPUT)
     set(OUTPUT ${CMAKE_CURRENT_LIST_DIR}/../CMakePresets.json)
 endif()
@@ -121,10 +122,14 @@ set(bases [[    {
       "hidden": true,
       "inherits": "tests",
       "environment": {
-        "WINEDEBUG": "-all",
-        "WINEDLLOVERRIDES": "mscoree,mshtml="
-      }
-    }]])
+]])
+set(settings "")
+foreach(setting IN LISTS envdump_wine_settings)
+    string(REGEX MATCH "^([^=]+)=(.*)$" setting "${setting}")
+    list(APPEND settings "        \"${CMAKE_MATCH_1}\": \"${CMAKE_MATCH_2}\"")
+endforeach()
+list(JOIN settings ",\n" settings)
+string(APPEND bases "${settings}\n      }\n    }")
 
 file(WRITE ${OUTPUT} "{
   \"version\": 6,

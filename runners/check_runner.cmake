@@ -12,6 +12,7 @@
 # files beside it.
 cmake_policy(VERSION 3.25)
 
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/wine_settings.cmake)
 foreach(part IN ITEMS case runner_tools one_program program_cases runner_jobs runner_boot runner_sessions)
     include(${CMAKE_CURRENT_LIST_DIR}/checks/${part}.cmake)
 endforeach()

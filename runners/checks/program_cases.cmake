@@ -90,14 +90,14 @@ function(runner_table)
 
     # The prefix found through HOME; through WINEPREFIX; with neither,
     # root's own.
-    program_case(wine_exit_status ENVIRONMENT HOME=/tmp/runner-home WINEDEBUG=-all
+    program_case(wine_exit_status ENVIRONMENT HOME=/tmp/runner-home ${envdump_wine_settings}
         PROGRAM ${home_cmd} /c "exit 3" STATUS 3)
-    program_case(wine_streams ENVIRONMENT WINEPREFIX=/tmp/runner-prefix WINEDEBUG=-all
+    program_case(wine_streams ENVIRONMENT WINEPREFIX=/tmp/runner-prefix ${envdump_wine_settings}
         PROGRAM ${prefix_cmd} /c "echo to out&echo to err>&2" OUTPUT "to out\r\n" ERRORS "to err\r\n")
-    program_case(wine_working_directory ENVIRONMENT WINEDEBUG=-all
+    program_case(wine_working_directory ENVIRONMENT ${envdump_wine_settings}
         PROGRAM ${root_cmd} /c cd OUTPUT "${windows_here}\r\n")
     # The entries reach the program's Windows environment, which cmd's set
     # lists among Wine's own, in an order of its own.
-    program_case(wine_environment ENVIRONMENT WINEPREFIX=/tmp/runner-prefix WINEDEBUG=-all ZED=1 ALPHA=2
+    program_case(wine_environment ENVIRONMENT WINEPREFIX=/tmp/runner-prefix ${envdump_wine_settings} ZED=1 ALPHA=2
         "QUOTES=\\'\"$`" PROGRAM ${prefix_cmd} /c set OUTPUT_HAS ZED=1 ALPHA=2 "QUOTES=\\'\"$`")
 endfunction()
