@@ -49,25 +49,24 @@ function(envdump_runner out name share session)
         set(command ${runners}/wine-run)
     else()
         set(command ${ENVDUMP_START_RUNNER} ${runners}/kernel-run)
-        # The guest's facts that the target gives: of the kernel and of
-        # busybox either Debian's package or its source; for a Windows
-        # target the packages of the root that runs Wine.
-        foreach(fact IN ITEMS kernel kernel_source kernel_arch busybox busybox_source root qemu machine cpu cpus
-                jobs console 9p)
-            if(NOT envdump_target_${fact} STREQUAL "")
-                list(APPEND command "${fact}=${envdump_target_${fact}}")
+        # Every field of the target's section, as FIELD=VALUE: kernel-run
+        # takes those it uses by their names.
+        foreach(field IN LISTS envdump_target_fields)
+            if(NOT envdump_target_${field} STREQUAL "")
+                list(APPEND command "${field}=${envdump_target_${field}}")
             endif()
         endforeach()
-        # The guest's exec helper is built with the target's compiler, as
+        # The guest's exec helper is built with the target's C++ command, as
         # the toolchain names it; a Windows target's guest is Linux, built
-        # with a compiler of its own.
+        # with a C++ command of its own.
         set(guest_triplet ${envdump_target_triplet})
         if(NOT envdump_target_guest_triplet STREQUAL "")
             set(guest_triplet ${envdump_target_guest_triplet})
         endif()
+        string(REPLACE ";" " " warnings "${envdump_warnings}")
         # A guest takes commands within a minute even under load, and one
         # that has not after two never does.
-        list(APPEND command compiler=${guest_triplet}-g++ cache=${ENVDUMP_GUEST_CACHE}
+        list(APPEND command cxx=${guest_triplet}-g++ "warnings=${warnings}" cache=${ENVDUMP_GUEST_CACHE} builds=${ENVDUMP_GUEST_CACHE}/builds
             session=${session} share=${share} timeout=${envdump_guest_timeout} stall=${envdump_guest_stall}
             limit=${envdump_runner_limit} again=120 idle=120)
     endif()

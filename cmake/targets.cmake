@@ -24,7 +24,7 @@ get_filename_component(envdump_targets_file_name "${ENVDUMP_TARGETS_FILE}" NAME)
 # The fields, a row each, in this order: the FIELD, the TARGETS that have
 # it (all, or FIELD=VALUE conditions that all hold, joined by commas), its
 # FORM and its NEED, which is `required`, `optional`, or `=DEFAULT`, the
-# value of a target that leaves it out. A field is allowed only where it
+# value of a target that leaves it out (its words joined by commas). A field is allowed only where it
 # applies. A FORM is `name`, `word`, `number`, `PACKAGE:ARCH` (Debian's
 # binary package), `SOURCE=VERSION` (Debian's source package, pinned to the
 # version it was tried with), or the allowed words joined by |; FORM...
@@ -76,6 +76,14 @@ set(envdump_target_rules
     # runners/kernels/ARCH.config, with the ARCH= kernel_arch.
     "kernel_source      runner=kernel               SOURCE=VERSION      optional"
     "kernel_arch        runner=kernel               word                optional"
+    # The kernel's file, in the kernel's package or in the build folder of
+    # kernel_source (whose make target is its name): a pattern that matches
+    # one file.
+    "kernel_image       runner=kernel               word                =boot/vmlinu*"
+    # The modules that the guest loads from the kernel's package, in order,
+    # each with those it depends on; one built into the kernel is not
+    # loaded, and a kernel built from kernel_source has them all built in.
+    "modules            runner=kernel               word...             =9p,9pnet_virtio,virtio_pci"
     # Debian's static busybox for the guest, or its source package, built
     # static.
     "busybox            runner=kernel               PACKAGE:ARCH        optional"
@@ -203,7 +211,7 @@ macro(envdump_targets_keep line name)
             if(need STREQUAL "required")
                 envdump_targets_fail(${line} ${name} "no ${field}, which every target${with} has")
             elseif(need MATCHES "^=(.*)")
-                set(t_${field} "${CMAKE_MATCH_1}")
+                string(REPLACE "," " " t_${field} "${CMAKE_MATCH_1}")
             else()
                 continue()
             endif()
