@@ -29,40 +29,40 @@ endfunction()
 
 # A guest that takes no commands while its QEMU runs (stopped here with
 # SIGSTOP until after the limit): boot gives up at its limit of elapsed
-# time, also when it is held up itself (stopped here for longer than the
-# whole limit), where a boot that counted the turns of its loop would go
-# on for most of its limit once let go; and every later command fails at
-# once. The limit is long beside what load adds to the rest of a boot, so
-# that only a boot that counts turns ends late.
+# time, not before, also when it is held up itself (stopped here for
+# longer than the whole limit), where a boot that counted the turns of its
+# loop would go on for most of its limit once let go; and every later
+# command fails at once.
 function(runner_boot_limit)
     set(session ${CMAKE_CURRENT_BINARY_DIR}/guest-boot-limit)
     file(REMOVE_RECURSE ${session})
     set(runner_pid ${CMAKE_CURRENT_BINARY_DIR}/boot-limit-runner.pid)
-    file(REMOVE ${runner_pid})
+    set(let_go ${CMAKE_CURRENT_BINARY_DIR}/boot-limit-let-go)
+    file(REMOVE ${runner_pid} ${let_go})
     # The runner's number is written before it starts.
-    set(hold_up "${qemu_of_session}")
-    string(APPEND hold_up [=[
-kill -STOP "$qemu"
-sleep 1
-kill -STOP "$(cat "$2")"
-sleep 70
-kill -CONT "$(cat "$2")"
-sleep 1
-kill -CONT "$qemu"
-]=])
+    runner_held_up(held_up 70 ${let_go} "sleep 1\nkill -CONT \"$qemu\"")
+    set(hold_up "${qemu_of_session}kill -STOP \"$qemu\"\nsleep 1\nshift\n${held_up}")
     set(boot_command sh -c "${as_runner}" sh ${runner_pid} ${RUNNER} session=${session} limit=60 boot)
     boot_fails(boot_command "${hold_up}" "console log.*the guest took no commands within [0-9]+ s, this command's limit"
-        60 100 "the guest took no commands" ${session} ${runner_pid})
+        60 290 "the guest took no commands" ${session} ${runner_pid})
+    expect_soon_after_let_go(${let_go} 30)
 endfunction()
 
 # A guest that takes no commands in time: the first boot's QEMU starts
 # with its processors stopped (QEMU's -S), through a stand-in for QEMU
 # that the case gives the runner. The runner keeps that console log in
-# the session's log and boots again, and that guest takes commands.
+# the session's log and boots again, and that guest takes commands. A
+# boot is given `again` seconds, three times what a boot of the session's
+# own took here just before (at least 10 s), so that the second boot has
+# time enough on a loaded machine.
 function(runner_boot_again)
     set(session ${CMAKE_CURRENT_BINARY_DIR}/guest-boot-again)
     file(REMOVE_RECURSE ${session})
     file(REMOVE ${session}.log)
+    timed(${RUNNER} session=${session} boot)
+    expect(0 "" 0 290)
+    execute_process(COMMAND ${RUNNER} session=${session} poweroff)
+    math(EXPR again "${tenths} * 3 / 10 + 10")
     runner_fact(qemu qemu)
     set(stand_in ${CMAKE_CURRENT_BINARY_DIR}/boot-again-qemu)
     file(REMOVE ${stand_in}.started)
@@ -75,11 +75,13 @@ fi
 exec ${qemu} \"$@\"
 ")
     file(CHMOD ${stand_in} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
-    set(in_session ${RUNNER} session=${session} qemu=${stand_in} again=3)
+    set(in_session ${RUNNER} session=${session} qemu=${stand_in} again=${again})
+    math(EXPR timed_limit "${again} * 3")
+    math(EXPR most "${timed_limit} - 10")
     timed(${in_session} boot)
-    expect(0 "" 3 60)
+    expect(0 "" ${again} ${most})
     file(READ ${session}.log log)
-    if(NOT log MATCHES "the guest took no commands within 3 s; its console log:")
+    if(NOT log MATCHES "the guest took no commands within ${again} s; its console log:")
         wrong("the session's log has no boot that was tried again:\n${log}")
     endif()
     timed(${in_session} run /bin/true)
@@ -90,10 +92,11 @@ endfunction()
 # A guest that stops answering while its QEMU runs (stopped here with
 # SIGSTOP). The runner gives up on a command at its limit, and on the
 # guest once it has not answered for `stall` seconds after the program's
-# time-out, in elapsed time: also when the runner itself is held up, as
-# load holds a process up (stopped here for 8 of its 10 s), where a runner
-# that counted the turns of its loop would wait longer. Every later
-# command then fails at once.
+# time-out, in elapsed time: not before, and soon after the runner itself
+# is let go when it is held up (stopped here for 20 of its 22 s, from a
+# second after its job is in the channel), where a runner that counted the
+# turns of its loop would wait about 20 s more. Every later command then
+# fails at once.
 function(runner_stall)
     set(session ${CMAKE_CURRENT_BINARY_DIR}/guest-stall)
     execute_process(COMMAND ${RUNNER} session=${session} boot RESULT_VARIABLE booted)
@@ -102,7 +105,7 @@ function(runner_stall)
     endif()
     set(in_session ${RUNNER} session=${session})
     timed(${in_session} timeout=600 stall=60 limit=5 run /bin/sleep 1000)
-    expect(125 "console log.*/bin/sleep had not ended after .* when this command's limit of 5 s ended" 5 20)
+    expect(125 "console log.*/bin/sleep had not ended after .* when this command's limit of 5 s ended" 5 60)
     file(READ ${session}/qemu.pid pid)
     string(STRIP "${pid}" pid)
     # The number is QEMU's own, which holds the session's lock until it ends.
@@ -112,21 +115,31 @@ function(runner_stall)
     endif()
     execute_process(COMMAND kill -STOP ${pid})
     set(runner_pid ${CMAKE_CURRENT_BINARY_DIR}/stall-runner.pid)
-    file(REMOVE ${runner_pid})
+    set(let_go ${CMAKE_CURRENT_BINARY_DIR}/stall-let-go)
+    file(REMOVE ${runner_pid} ${let_go})
+    runner_held_up(held_up 20 ${let_go})
+    # Held up once its job is in the channel, under the job's own name,
+    # seen without a process started at each look: load delays a start by
+    # seconds, and a hold-up before the job is given would be counted by
+    # no runner.
     set(hold_up [=[
-until [ -s "$1" ]
+job=""
+until [ -s "$1" ] && [ -d "$job" ]
 do
-    sleep 0.05
+    sleep 0.02
+    for job in "$2"/*
+    do
+        break
+    done
 done
 sleep 1
-kill -STOP "$(cat "$1")"
-sleep 8
-kill -CONT "$(cat "$1")"
 ]=])
-    timed(sh -c "${as_runner}" sh ${runner_pid} ${in_session} timeout=2 stall=8 run /bin/true
-        COMMAND sh -c "${hold_up}" sh ${runner_pid})
-    expect("125;0" "console log.*did not say how /bin/true ended within 8 s after its time-out of 2 s: it stalled"
-        10 16)
+    string(APPEND hold_up "${held_up}")
+    timed(sh -c "${as_runner}" sh ${runner_pid} ${in_session} timeout=2 stall=20 run /bin/true
+        COMMAND sh -c "${hold_up}" sh ${runner_pid} ${session}/channel/jobs)
+    expect("125;0" "console log.*did not say how /bin/true ended within 20 s after its time-out of 2 s: it stalled"
+        22 290)
+    expect_soon_after_let_go(${let_go} 10)
     timed(${in_session} run /bin/true)
     expect(125 "failed before: .*it stalled" 0 10)
     execute_process(COMMAND kill -CONT ${pid})

@@ -35,6 +35,52 @@ function(runner_idle_poweroff)
     endif()
 endfunction()
 
+# A command that comes as the guest idles out: the guest has said that it
+# stops, and then powers off, while the runner still takes it to run, as
+# it does between its look at the guest and the job it gives. Here the
+# first guest's QEMU is started by a stand-in that holds the session's
+# lock 20 s longer, so the command comes in that window for sure. The
+# runner must take the guest for what it said, one that stopped without
+# the job, and run the program in a new guest, not fail it as one that
+# died.
+function(runner_idle_give_again)
+    set(session ${CMAKE_CURRENT_BINARY_DIR}/guest-idle-again)
+    file(REMOVE_RECURSE ${session})
+    file(REMOVE ${session}.log)
+    runner_fact(qemu qemu)
+    set(stand_in ${CMAKE_CURRENT_BINARY_DIR}/idle-again-qemu)
+    file(REMOVE ${stand_in}.started)
+    file(WRITE ${stand_in} "#!/bin/sh
+if [ -e \"$0.started\" ]
+then
+    exec ${qemu} \"$@\"
+fi
+: >\"$0.started\"
+${qemu} \"$@\"
+sleep 20
+")
+    file(CHMOD ${stand_in} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+    set(facts session=${session} qemu=${stand_in} idle=3)
+    execute_process(COMMAND ${RUNNER} ${facts} boot RESULT_VARIABLE booted)
+    if(NOT booted EQUAL 0)
+        message(FATAL_ERROR "${CASE}: the guest of its own did not boot")
+    endif()
+    foreach(i RANGE 600)
+        if(EXISTS ${session}/channel/stopped)
+            break()
+        endif()
+        execute_process(COMMAND sleep 0.1)
+    endforeach()
+    timed(${RUNNER} ${facts} run /bin/sh -c "exit 3")
+    expect(3 "" 0 290)
+    file(STRINGS ${session}.log boots REGEX " boot$")
+    list(LENGTH boots boot_count)
+    if(NOT boot_count EQUAL 2)
+        wrong("the session's log has ${boot_count} boots, not 2")
+    endif()
+    execute_process(COMMAND ${RUNNER} ${facts} poweroff)
+endfunction()
+
 # After every other test: no QEMU of a session in the build folder BUILD
 # is left, waited for up to 30 s.
 function(runner_no_guest_left)

@@ -33,11 +33,13 @@ endfunction()
 
 # Runs the command in ARGN (with more after COMMAND, at once), into the
 # caller's `results`, `errors` and `tenths`, the tenths of a second it took.
-# At most 2 minutes, so that a runner which waits too long fails the case
-# rather than the test's time-out.
+# At most `timed_limit` seconds, 5 minutes unless the caller sets it, so
+# that a runner which waits too long fails the case rather than the test's
+# time-out.
+set(timed_limit 300)
 function(timed)
     string(TIMESTAMP start "%s%f")
-    execute_process(COMMAND ${ARGN} RESULTS_VARIABLE results ERROR_VARIABLE errors TIMEOUT 120)
+    execute_process(COMMAND ${ARGN} RESULTS_VARIABLE results ERROR_VARIABLE errors TIMEOUT ${timed_limit})
     string(TIMESTAMP end "%s%f")
     math(EXPR tenths "(${end} - ${start}) / 100000")
     set(results "${results}" PARENT_SCOPE)
@@ -78,6 +80,41 @@ done
 qemu=$(cat "$1/qemu.pid")
 grep -qF "$1/qemu.pid" "/proc/$qemu/cmdline" || exit 1
 ]=])
+
+# For a hold-up script, whose $1 is the file of the runner's number: the
+# runner held up (stopped) for `seconds`, then let go, then the commands
+# of ARGN, and the tenths of a second from the runner's letting go until
+# it ended written to the file `let_go`. A
+# runner that waits in elapsed time ends soon after it is let go, where
+# one that counted the turns of its loop would go on for about as long as
+# it was held up, however loaded the machine is.
+function(runner_held_up out seconds let_go)
+    set(${out} "tenths() {
+    read -r up _ </proc/uptime
+    up=\${up%.*}\${up#*.}
+    echo \$((up / 10))
+}
+kill -STOP \"\$(cat \"\$1\")\"
+sleep ${seconds}
+let_go=\$(tenths)
+kill -CONT \"\$(cat \"\$1\")\"
+${ARGN}
+while kill -0 \"\$(cat \"\$1\")\" 2>/dev/null
+do
+    sleep 0.05
+done
+echo \$((\$(tenths) - let_go)) >'${let_go}'
+" PARENT_SCOPE)
+endfunction()
+# Tells wrong() where the runner held up by runner_held_up ended more than
+# `most` seconds after it was let go.
+function(expect_soon_after_let_go let_go most)
+    file(STRINGS ${let_go} after)
+    math(EXPR most_tenths "${most} * 10")
+    if(NOT after MATCHES "^[0-9]+$" OR after GREATER most_tenths)
+        wrong("the runner ended '${after}' tenths of a second after it was let go, not within ${most} s")
+    endif()
+endfunction()
 
 # A shell that writes its process id to the file $1, then becomes the
 # command in the rest of its arguments: a runner whose number a case knows.

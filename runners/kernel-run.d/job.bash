@@ -47,7 +47,10 @@ run() {
         fi
         clock
         if ((now >= next_look)); then
-            guest_alive || fail_with_console "the guest stopped while it ran $1"
+            if ! guest_alive; then
+                [[ -e $channel/stopped && ! -e $running/out ]] || fail_with_console "the guest stopped while it ran $1"
+                give_again
+            fi
             next_look=$((now + 50))
         fi
         if ((now >= stalled)); then

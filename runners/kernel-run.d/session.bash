@@ -227,6 +227,21 @@ lock_session() {
         fail "the guest in $session was still being booted or stopped when this command's limit of ${fact[limit]} s ended"
 }
 
+# The guest idled out as the job in `running` came: it said it stopped,
+# which it does only after a look at the channel that found no job, so it
+# never started this one. The job waits outside the session while a new
+# guest boots, and then goes to that one.
+give_again() {
+    local held
+    lock_session
+    held="$(mktemp -d "$session.held.XXXXXXXX")"
+    cleanup+=("$held")
+    mv "$running" "$held/job"
+    boot
+    mv "$held/job" "$running"
+    exec 9>&-
+}
+
 ensure_running() {
     lock_session
     refuse_another_run
