@@ -1,7 +1,8 @@
 # Every text that ships and lists the platforms lists those of the table
 # of targets, no more and no fewer: the Debian changelog, which every .deb
-# and .rpm holds; README.md, which the .tar.gz holds; and the zip's
-# README.txt.
+# and .rpm holds, its Windows builds; README.md, which the .tar.gz holds,
+# its table of Linux machines with their .rpm names; and the zip's
+# README.txt. Other texts name no list of their own, but that table.
 #
 #   cmake -DSOURCE_DIR=<the checkout> -P test/check_platform_lists.cmake
 cmake_policy(VERSION 3.25)
@@ -9,17 +10,19 @@ include(${CMAKE_CURRENT_LIST_DIR}/../cmake/targets.cmake)
 
 envdump_targets(linux_targets os=linux)
 set(linux)
+set(rpm)
 foreach(name IN LISTS linux_targets)
     envdump_target(${name})
     list(APPEND linux ${envdump_target_debian})
+    list(APPEND rpm ${envdump_target_rpm})
 endforeach()
 # A Windows build is named by what follows "windows-" in its target's name,
 # as its zip is.
 envdump_targets(windows_targets os=windows)
 list(TRANSFORM windows_targets REPLACE "^windows-" "" OUTPUT_VARIABLE windows)
 list(SORT linux)
+list(SORT rpm)
 list(SORT windows)
-list(LENGTH linux linux_count)
 set(wrong "")
 
 # The names of `list`, a text such as "a, b (c) and d", sorted, into `out`.
@@ -42,43 +45,32 @@ endfunction()
 file(READ ${SOURCE_DIR}/packaging/deb/changelog changelog)
 # The top entry only: what this version says.
 string(REGEX REPLACE "\n -- .*" "" changelog "${changelog}")
-string(REGEX MATCH "\\* Linux: [^\n]*, for ([^.]*)\\." _ "${changelog}")
-names_of(found "${CMAKE_MATCH_1}")
-expect("the changelog's Linux entry" "${found}" "${linux}")
 string(REGEX MATCH "\\* Windows: ([^*]*) console programs" _ "${changelog}")
 string(REGEX MATCHALL "\\(([a-z0-9]+)\\)" builds "${CMAKE_MATCH_1}")
 list(TRANSFORM builds REPLACE "[()]" "")
 list(SORT builds)
 expect("the changelog's Windows entry" "${builds}" "${windows}")
 
+# README.md's table of machines: each file's name, and each .rpm's, as
+# `NAME` in its second and third columns.
 file(READ ${SOURCE_DIR}/README.md readme)
-string(REGEX MATCH "static file for Linux on each platform that container images are\npublished for: ([^.]*)\\." _
-    "${readme}")
-names_of(found "${CMAKE_MATCH_1}")
-expect("README.md's first paragraph" "${found}" "${linux}")
-# The table of machines: each file name as `NAME` in its second column.
-string(REGEX MATCHALL "\n\\| `[^`]+` \\| [^|\n]*" rows "${readme}")
-set(found)
+string(REGEX MATCHALL "\n\\| `[^`]+` \\| [^|\n]*\\| [^|\n]*" rows "${readme}")
+set(found_debian)
+set(found_rpm)
 foreach(row IN LISTS rows)
-    string(REGEX REPLACE "^\n\\| `[^`]+` \\| " "" row "${row}")
-    string(REGEX MATCHALL "`[a-z0-9]+`" row_names "${row}")
-    list(APPEND found ${row_names})
+    string(REGEX MATCH "^\n\\| `[^`]+` \\| ([^|\n]*)\\| ([^|\n]*)" _ "${row}")
+    set(column_found_debian "${CMAKE_MATCH_1}")
+    set(column_found_rpm "${CMAKE_MATCH_2}")
+    foreach(list IN ITEMS found_debian found_rpm)
+        string(REGEX MATCHALL "`[a-z0-9_]+`" names "${column_${list}}")
+        list(TRANSFORM names REPLACE "`" "")
+        list(APPEND ${list} ${names})
+    endforeach()
 endforeach()
-list(TRANSFORM found REPLACE "`" "")
-list(SORT found)
-expect("README.md's table of machines" "${found}" "${linux}")
-set(numbers one two three four five six seven eight nine ten eleven twelve)
-math(EXPR at "${linux_count} - 1")
-list(GET numbers ${at} count_word)
-string(REGEX MATCHALL "all [a-z]+ Linux platforms" counts "${readme}")
-foreach(said IN LISTS counts)
-    if(NOT said STREQUAL "all ${count_word} Linux platforms")
-        string(APPEND wrong "README.md says '${said}'; the table has ${linux_count}\n")
-    endif()
-endforeach()
-if(NOT counts)
-    string(APPEND wrong "README.md no longer says how many Linux platforms the image holds\n")
-endif()
+list(SORT found_debian)
+list(SORT found_rpm)
+expect("README.md's table of machines" "${found_debian}" "${linux}")
+expect("README.md's table's .rpm column" "${found_rpm}" "${rpm}")
 
 file(READ ${SOURCE_DIR}/packaging/windows/README.txt zip_readme)
 string(REGEX MATCHALL "envdump-@PROJECT_VERSION@-windows-[a-z0-9]+\\.zip" zips "${zip_readme}")
