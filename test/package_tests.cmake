@@ -131,8 +131,11 @@ if(NOT CMAKE_CROSSCOMPILING AND NOT WIN32)
     add_executable(elf-platform elf-platform.cpp)
     add_test(NAME elf_platform COMMAND elf-platform $<TARGET_FILE:envdump>)
     set_tests_properties(elf_platform PROPERTIES PASS_REGULAR_EXPRESSION "^${envdump_target_platform}\n$")
-    add_test(NAME elf_platform_no_elf COMMAND elf-platform ${PROJECT_SOURCE_DIR}/LICENSE)
-    set_tests_properties(elf_platform_no_elf PROPERTIES WILL_FAIL TRUE)
+    # Exit status 1 and the one message, nothing on standard output.
+    add_test(NAME elf_platform_no_elf COMMAND sh -c "\"$0\" \"$1\" 2>&1; echo \"status $?\""
+        $<TARGET_FILE:elf-platform> ${PROJECT_SOURCE_DIR}/LICENSE)
+    set_tests_properties(elf_platform_no_elf PROPERTIES
+        PASS_REGULAR_EXPRESSION "^[^\n]*LICENSE: [^\n]*LICENSE is not an ELF file\nstatus 1\n$")
 endif()
 if(ENVDUMP_RELEASE_DIR AND NOT CMAKE_CROSSCOMPILING AND NOT WIN32)
     add_test(NAME image COMMAND ${CMAKE_COMMAND} -DDIST=${ENVDUMP_RELEASE_DIR} -DVERSION=${PROJECT_VERSION}
