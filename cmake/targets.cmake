@@ -252,7 +252,7 @@ function(envdump_target name)
     if(NOT name IN_LIST names)
         string(REPLACE ";" ", " names "${names}")
         message(FATAL_ERROR "${envdump_targets_file_name} has no target '${name}'; it has ${names}. "
-            "Add a section for it (CONTRIBUTING.md, Targets) or build one of those.")
+            "Add a section for it (CONTRIBUTING.md, Add a Linux target or Add a Windows target) or build one of those.")
     endif()
     foreach(field IN LISTS envdump_target_fields)
         get_property(value GLOBAL PROPERTY envdump_target:${name}:${field})

@@ -2,7 +2,7 @@
 # on copies of the prepared guest in a cache of the case's own, never in
 # the cache that the build's tests use:
 #
-#   cmake -DRUNNER=<runner and its facts> -DCASE=<name> -P runners/check_cache.cmake
+#   cmake -DRUNNER=<runner and its FIELD=VALUEs> -DCASE=<name> -P runners/check_cache.cmake
 #
 # A damaged folder must be named, and prepared again where it can be,
 # never served; a cache that cannot be written must still serve a guest

@@ -2,7 +2,7 @@
 # what it gives back must be what the program in the guest did, or a
 # clear failure with the guest's console log.
 #
-#   cmake -DRUNNER=<runner and its facts> -DWITH_ENVIRONMENT=<host tool>
+#   cmake -DRUNNER=<runner and its FIELD=VALUEs> -DWITH_ENVIRONMENT=<host tool>
 #         -DCPUS=<the guest's processors> -DJOBS=<jobs it runs at once>
 #         -DBUILD_DIR=<the build folder> -DCASE=<name> -P runners/check_runner.cmake
 #

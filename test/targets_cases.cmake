@@ -133,5 +133,5 @@ double_byte_not_a_prefix|wine|~wine_prefixes win64 & +wine_double_byte win32||ta
 unknown_condition|native||colour=red|targets: 'colour=red' is not FIELD=VALUE or FIELD!=VALUE with a field of the table
 unknown_field_asked|native||colour|targets: 'colour' is no field of the table (the rules of cmake/target_rules.cmake name them)
 field_not_given|native kernel||name cpu|targets: native has no cpu; select the targets that have one (such as os=linux or runner=kernel)
-unknown_target|native wine||@guest|targets.txt has no target 'guest'; it has native, wine. Add a section for it (CONTRIBUTING.md, Targets) or build one of those.
+unknown_target|native wine||@guest|targets.txt has no target 'guest'; it has native, wine. Add a section for it (CONTRIBUTING.md, Add a Linux target or Add a Windows target) or build one of those.
 ]])

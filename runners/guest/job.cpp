@@ -63,8 +63,8 @@ std::vector<std::string> job_strings(const char *name)
     return result;
 }
 
-// Not written elsewhere and renamed: on the MIPS guest, renames on 9p
-// from processes side by side hung.
+// Not written elsewhere and renamed: fewer requests on 9p, on which the
+// MIPS guest now and then waits for ever (docs/runner.md).
 void record(const char *name, const std::string &text)
 {
     const std::string file_path = job_path(name);
