@@ -5,21 +5,21 @@
 set(work ${CMAKE_CURRENT_BINARY_DIR}/cache-${CASE})
 file(REMOVE_RECURSE ${work})
 file(MAKE_DIRECTORY ${work})
-# The runner's start program, its script and its facts, with the cache and
-# session of this case; `facts_without` holds the facts but the cache, with
+# The runner's start program, its script and its settings, with the cache and
+# session of this case; `settings_without` holds the settings but the cache, with
 # the session of this case.
 list(POP_FRONT RUNNER start script)
-set(facts_without)
-foreach(fact IN LISTS RUNNER)
-    if(fact MATCHES "^cache=(.*)")
+set(settings_without)
+foreach(setting IN LISTS RUNNER)
+    if(setting MATCHES "^cache=(.*)")
         set(shared_cache ${CMAKE_MATCH_1})
-    elseif(fact MATCHES "^session=")
-        list(APPEND facts_without session=${work}/session/guest)
+    elseif(setting MATCHES "^session=")
+        list(APPEND settings_without session=${work}/session/guest)
     else()
-        list(APPEND facts_without "${fact}")
+        list(APPEND settings_without "${setting}")
     endif()
 endforeach()
-set(runner ${start} ${script} ${facts_without} cache=${work}/cache)
+set(runner ${start} ${script} ${settings_without} cache=${work}/cache)
 
 # Runs the runner's COMMAND ARGS... with `prefix` before it (a command
 # that runs it in a mount namespace of its own), into <out>_status,
@@ -68,7 +68,7 @@ string(REGEX REPLACE "([][+.*()^$?|\\\\])" "\\\\\\1" folder_pattern "${folder}")
 
 # Into `prefix`: a shell that mounts with `mount`, in a mount namespace of
 # its own which ends with it, and then runs `script`, where "$@" is the
-# runner with its facts (lines, not semicolons, which would split the
+# runner with its settings (lines, not semicolons, which would split the
 # CMake list). The tests run as root.
 function(in_namespace mount script)
     set(prefix unshare --mount -- sh -c "${mount} && ${script}" sh PARENT_SCOPE)

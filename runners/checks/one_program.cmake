@@ -4,7 +4,7 @@
 #
 #   PROGRAM path arg...   the program and its arguments, each as given
 #   ENVIRONMENT entry...  its whole environment, each entry as given
-#   FACTS fact...         the runner's facts besides its own
+#   SETTINGS setting...         the runner's settings besides its own
 #   STATUS n              the runner's exit status (0)
 #   OUTPUT text           its output, to the byte ("")
 #   ENVIRONMENT_OUT       the output is the entries, each ended by NUL
@@ -12,7 +12,7 @@
 #   ERRORS text           its errors, to the byte ("")
 #   ERRORS_MATCH regex    its errors match this, in place of ERRORS
 #   WITHIN seconds        it ends in less than this
-#   BOOT_FIRST            in a guest of its own (FACTS names its session),
+#   BOOT_FIRST            in a guest of its own (SETTINGS names its session),
 #                         booted first and powered off after
 #   THEN_GONE regex       the next command fails at once, with 125 and this
 #   WRITE file text       a file the case writes first
@@ -25,7 +25,7 @@ function(program_case name)
         return()
     endif()
     cmake_parse_arguments(PARSE_ARGV 1 row "ENVIRONMENT_OUT;BOOT_FIRST"
-        "STATUS;OUTPUT;ERRORS;ERRORS_MATCH;WITHIN;THEN_GONE;JOB_FILE" "PROGRAM;ENVIRONMENT;FACTS;OUTPUT_HAS;ABSENT;WRITE")
+        "STATUS;OUTPUT;ERRORS;ERRORS_MATCH;WITHIN;THEN_GONE;JOB_FILE" "PROGRAM;ENVIRONMENT;SETTINGS;OUTPUT_HAS;ABSENT;WRITE")
     if(NOT DEFINED row_STATUS)
         set(row_STATUS 0)
     endif()
@@ -38,18 +38,18 @@ function(program_case name)
         file(REMOVE ${row_ABSENT} ${row_JOB_FILE})
     endif()
     if(row_BOOT_FIRST)
-        execute_process(COMMAND ${RUNNER} ${row_FACTS} boot RESULT_VARIABLE booted)
+        execute_process(COMMAND ${RUNNER} ${row_SETTINGS} boot RESULT_VARIABLE booted)
         if(NOT booted EQUAL 0)
             message(FATAL_ERROR "${CASE}: the guest of its own did not boot")
         endif()
     endif()
     run_program()
     if(row_THEN_GONE)
-        timed(${RUNNER} ${row_FACTS} run /bin/true)
+        timed(${RUNNER} ${row_SETTINGS} run /bin/true)
         expect(125 "${row_THEN_GONE}" 0 30)
     endif()
     if(row_BOOT_FIRST)
-        execute_process(COMMAND ${RUNNER} ${row_FACTS} poweroff)
+        execute_process(COMMAND ${RUNNER} ${row_SETTINGS} poweroff)
     endif()
     compare_program()
 endfunction()
@@ -64,7 +64,7 @@ function(run_program)
     set(out_file ${CMAKE_CURRENT_BINARY_DIR}/runner-${CASE}.out)
     set(err_file ${CMAKE_CURRENT_BINARY_DIR}/runner-${CASE}.err)
     # Each argument quoted, so that an empty entry or argument is one too.
-    set(run_command ${RUNNER} ${row_FACTS} run)
+    set(run_command ${RUNNER} ${row_SETTINGS} run)
     set(arguments "")
     foreach(list IN ITEMS WITH_ENVIRONMENT count row_ENVIRONMENT run_command row_PROGRAM)
         foreach(argument IN LISTS ${list})
@@ -141,7 +141,7 @@ function(compare_program)
         if(EXISTS ${row_JOB_FILE})
             file(STRINGS ${row_JOB_FILE} job LIMIT_COUNT 1)
             file(REMOVE ${row_JOB_FILE})
-            runner_fact(session session)
+            runner_setting(session session)
             if(job MATCHES "^[A-Za-z0-9]+$")
                 list(APPEND absent ${session}/channel/jobs/${job})
             else()

@@ -24,14 +24,14 @@ function(runner_table)
     program_case(no_program PROGRAM /no/such/program STATUS 127 ERRORS_MATCH "execve /no/such/program")
     program_case(processors PROGRAM /bin/nproc OUTPUT "${CPUS}\n")
     program_case(empty_argument PROGRAM /bin/sh -c "printf '[%s]' \"$@\"" sh "" a "" "" OUTPUT "[][a][][]")
-    program_case(timeout FACTS timeout=3 PROGRAM /bin/sleep 1000
+    program_case(timeout SETTINGS timeout=3 PROGRAM /bin/sleep 1000
         STATUS 125 ERRORS_MATCH "console log.*ran longer than 3 s and was ended")
     # A kernel panic ends the guest at once (panic=-1), and the runner says
     # so with the console log, long before the program's time-out; the next
     # command fails too, at once: a guest that died during an earlier
     # command is not silently booted again. In a guest of its own, booted
     # afresh, since it does not survive.
-    program_case(panic BOOT_FIRST FACTS session=${CMAKE_CURRENT_BINARY_DIR}/guest-panic timeout=60
+    program_case(panic BOOT_FIRST SETTINGS session=${CMAKE_CURRENT_BINARY_DIR}/guest-panic timeout=60
         PROGRAM /bin/sh -c "echo c >/proc/sysrq-trigger" STATUS 125 WITHIN 60
         ERRORS_MATCH "console log.*Kernel panic.*the guest stopped while it ran /bin/sh"
         THEN_GONE "console log.*the guest is gone")
@@ -82,7 +82,7 @@ function(runner_table)
     # the shared folder's files, and the host reads this one at once).
     set(job_file ${CMAKE_CURRENT_BINARY_DIR}/runner-${CASE}.job)
     set(names_job "job=$(dirname \"$(readlink /proc/self/fd/2)\")\nbasename \"$job\" >${job_file}\nsync\n")
-    set(fails_job JOB_FILE ${job_file} FACTS timeout=60 STATUS 125 WITHIN 60)
+    set(fails_job JOB_FILE ${job_file} SETTINGS timeout=60 STATUS 125 WITHIN 60)
     program_case(exec_failure ${fails_job} PROGRAM /bin/sh -c "${names_job}mkdir \"$job/status\""
         ERRORS_MATCH "^kernel-run: the guest failed to run /bin/sh: exec: open /channel/jobs/[^/]+/status: Is a directory\n$")
     program_case(exec_killed ${fails_job} PROGRAM /bin/sh -c "${names_job}kill -KILL $PPID"

@@ -63,7 +63,7 @@ function(runner_boot_again)
     expect(0 "" 0 290)
     execute_process(COMMAND ${RUNNER} session=${session} poweroff)
     math(EXPR again "${tenths} * 3 / 10 + 10")
-    runner_fact(qemu qemu)
+    runner_setting(qemu qemu)
     set(stand_in ${CMAKE_CURRENT_BINARY_DIR}/boot-again-qemu)
     file(REMOVE ${stand_in}.started)
     file(WRITE ${stand_in} "#!/bin/sh

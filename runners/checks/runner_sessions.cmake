@@ -20,14 +20,14 @@ endfunction()
 # up to 120 s.
 function(runner_idle_poweroff)
     set(session ${CMAKE_CURRENT_BINARY_DIR}/guest-idle)
-    set(facts session=${session} idle=5)
+    set(settings session=${session} idle=5)
     # Booted first, so that no earlier guest of the session is in the way;
     # should it stop before the program is given, the run boots it again.
-    execute_process(COMMAND ${RUNNER} ${facts} boot)
-    execute_process(COMMAND ${RUNNER} ${facts} run /bin/true RESULT_VARIABLE result)
+    execute_process(COMMAND ${RUNNER} ${settings} boot)
+    execute_process(COMMAND ${RUNNER} ${settings} run /bin/true RESULT_VARIABLE result)
     guests_left(running ${session} 120)
     if(NOT running STREQUAL "")
-        execute_process(COMMAND ${RUNNER} ${facts} poweroff)
+        execute_process(COMMAND ${RUNNER} ${settings} poweroff)
     endif()
     if(NOT result EQUAL 0 OR NOT running STREQUAL "" OR NOT EXISTS ${session}/channel/stopped)
         wrong("/bin/true exited ${result}; the guest with an idle limit of 5 s, 120 s later still running "
@@ -47,7 +47,7 @@ function(runner_idle_give_again)
     set(session ${CMAKE_CURRENT_BINARY_DIR}/guest-idle-again)
     file(REMOVE_RECURSE ${session})
     file(REMOVE ${session}.log)
-    runner_fact(qemu qemu)
+    runner_setting(qemu qemu)
     set(stand_in ${CMAKE_CURRENT_BINARY_DIR}/idle-again-qemu)
     file(REMOVE ${stand_in}.started)
     file(WRITE ${stand_in} "#!/bin/sh
@@ -60,8 +60,8 @@ ${qemu} \"$@\"
 sleep 20
 ")
     file(CHMOD ${stand_in} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
-    set(facts session=${session} qemu=${stand_in} idle=3)
-    execute_process(COMMAND ${RUNNER} ${facts} boot RESULT_VARIABLE booted)
+    set(settings session=${session} qemu=${stand_in} idle=3)
+    execute_process(COMMAND ${RUNNER} ${settings} boot RESULT_VARIABLE booted)
     if(NOT booted EQUAL 0)
         message(FATAL_ERROR "${CASE}: the guest of its own did not boot")
     endif()
@@ -71,14 +71,14 @@ sleep 20
         endif()
         execute_process(COMMAND sleep 0.1)
     endforeach()
-    timed(${RUNNER} ${facts} run /bin/sh -c "exit 3")
+    timed(${RUNNER} ${settings} run /bin/sh -c "exit 3")
     expect(3 "" 0 290)
     file(STRINGS ${session}.log boots REGEX " boot$")
     list(LENGTH boots boot_count)
     if(NOT boot_count EQUAL 2)
         wrong("the session's log has ${boot_count} boots, not 2")
     endif()
-    execute_process(COMMAND ${RUNNER} ${facts} poweroff)
+    execute_process(COMMAND ${RUNNER} ${settings} poweroff)
 endfunction()
 
 # After every other test: no QEMU of a session in the build folder BUILD
@@ -96,7 +96,7 @@ endfunction()
 # ends, with its message, 30 s or more before ctest would kill the test.
 function(runner_limits)
     foreach(name IN ITEMS timeout stall limit)
-        runner_fact(${name} ${name})
+        runner_setting(${name} ${name})
     endforeach()
     math(EXPR inside "${timeout} + ${stall}")
     if(NOT inside LESS limit)
@@ -131,7 +131,7 @@ function(runner_stale_pid)
     file(REMOVE_RECURSE ${session})
     file(WRITE ${session}/channel/ready "ready\n")
     file(TOUCH ${session}/qemu.lock)
-    runner_fact(qemu qemu)
+    runner_setting(qemu qemu)
     # The process is a child of the case's shell, so that its number is its
     # own until that shell has waited for it, and leads a process group of
     # its own, which the shell ends.

@@ -1,4 +1,4 @@
-# What the runner's cases share (runners/check_runner.cmake): its facts,
+# What the runner's cases share (runners/check_runner.cmake): its settings,
 # its commands timed, and the QEMU processes of its sessions.
 
 # The bytes of `text` as hex, two digits a byte.
@@ -7,9 +7,9 @@ function(hex out text)
     set(${out} "${digits}" PARENT_SCOPE)
 endfunction()
 
-# The value of the runner's fact `name` into `out`: the last one given,
+# The value of the runner's setting `name` into `out`: the last one given,
 # as the runner takes it.
-function(runner_fact out name)
+function(runner_setting out name)
     set(value "")
     foreach(argument IN LISTS RUNNER)
         if(argument MATCHES "^${name}=(.*)$")
@@ -17,7 +17,7 @@ function(runner_fact out name)
         endif()
     endforeach()
     if(value STREQUAL "")
-        message(FATAL_ERROR "${CASE}: the runner has no ${name}= fact")
+        message(FATAL_ERROR "${CASE}: the runner has no ${name}= setting")
     endif()
     set(${out} "${value}" PARENT_SCOPE)
 endfunction()

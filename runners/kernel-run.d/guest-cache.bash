@@ -3,12 +3,12 @@
 # The guest cache, sourced by kernel-run: a folder for each prepared guest,
 # checked before it serves and prepared again when it is damaged.
 
-cxx_name="${fact[cxx]##*/}"
-kernel_name="${fact[kernel]:-${fact[kernel_source]:-}}"
+cxx_name="${setting[cxx]##*/}"
+kernel_name="${setting[kernel]:-${setting[kernel_source]:-}}"
 cache_name="${kernel_name//[:=]/_}-${cxx_name%-g++}"
 # A guest with a root is another guest than one of the same kernel without.
-if [[ -n ${fact[root]:-} ]]; then
-    root_name="${fact[root]%% *}"
+if [[ -n ${setting[root]:-} ]]; then
+    root_name="${setting[root]%% *}"
     cache_name+="-${root_name//[:=]/_}"
 fi
 
@@ -24,11 +24,11 @@ cache_folder() {
     key="$({
         cat "$0" "$here"/kernel-run.d/* "$here"/guest/* "$here"/kernels/* "$sources"/*
         for name in kernel kernel_source kernel_arch kernel_image modules busybox busybox_source root cxx warnings; do
-            echo "$name=${fact[$name]:-}"
+            echo "$name=${setting[$name]:-}"
         done
-        "${fact[cxx]}" --version
+        "${setting[cxx]}" --version
     } | sha256sum | cut -c1-16)"
-    cache="${fact[cache]}/$cache_name-$key"
+    cache="${setting[cache]}/$cache_name-$key"
 }
 
 # The files of a prepared guest, each with its size and SHA-256 in the
@@ -36,7 +36,7 @@ cache_folder() {
 # never finished.
 guest_file_names() {
     echo kernel initrd
-    [[ -z ${fact[root]:-} ]] || echo root.img
+    [[ -z ${setting[root]:-} ]] || echo root.img
 }
 
 # What is wrong with the prepared guest in FOLDER, on standard output, or
@@ -99,7 +99,7 @@ prepare() {
     work="$(mktemp -d)"
     cleanup+=("$work")
     make_guest "$work"
-    [[ -z ${fact[root]:-} ]] || wine_root "$work"
+    [[ -z ${setting[root]:-} ]] || wine_root "$work"
     for name in $(guest_file_names); do
         size="$(stat -c %s "$work/$name")"
         hash="$(sha256sum <"$work/$name" | cut -d' ' -f1)"
@@ -117,7 +117,7 @@ prepare() {
     [[ -z $why ]] || fail "the guest cache folder $cache was prepared, but $why"
     # Guests that an earlier runner or guest made for the same kernel and
     # C++ command are of no more use.
-    for old in "${fact[cache]}/$cache_name"-*; do
+    for old in "${setting[cache]}/$cache_name"-*; do
         [[ $old == "$cache" ]] || rm -rf "$old"
     done
 }
@@ -135,7 +135,7 @@ ensure_prepared() {
     # boot theirs, would otherwise wait in line for each other's checks.
     why="$(damage "$cache")"
     [[ -n $why ]] || return 0
-    if { mkdir -p "${fact[cache]}" && [[ -w ${fact[cache]} ]] && exec 8>>"${fact[cache]}/$cache_name.lock"; } 2>/dev/null; then
+    if { mkdir -p "${setting[cache]}" && [[ -w ${setting[cache]} ]] && exec 8>>"${setting[cache]}/$cache_name.lock"; } 2>/dev/null; then
         flock 8
         why="$(damage "$cache")"
         if [[ -n $why ]]; then
@@ -146,7 +146,7 @@ ensure_prepared() {
     else
         why="$(damage "$cache")"
         [[ -z $why ]] ||
-            fail "the guest cache folder $cache cannot serve a guest: $why; nor can it be prepared: ${fact[cache]} cannot be written"
+            fail "the guest cache folder $cache cannot serve a guest: $why; nor can it be prepared: ${setting[cache]} cannot be written"
     fi
 }
 

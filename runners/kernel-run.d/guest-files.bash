@@ -44,10 +44,10 @@ kernel_modules() {
     # The package leaves modules.dep to its installation.
     depmod -b "$package" "$version"
     : >"$root/modules/order"
-    for wanted in ${fact[modules]}; do
+    for wanted in ${setting[modules]}; do
         if ! line="$(grep -E "(^|/)$wanted\.ko(\.xz)?:" "$modules/modules.dep")"; then
             grep -qE "(^|/)$wanted\.ko$" "$modules/modules.builtin" ||
-                fail "${fact[kernel]}'s kernel $version has no module $wanted, neither loadable nor built in"
+                fail "${setting[kernel]}'s kernel $version has no module $wanted, neither loadable nor built in"
             continue
         fi
         # modules.dep lists a module's dependencies after it, each after
@@ -74,9 +74,9 @@ kernel_modules() {
 take_kernel_image() {
     local folder=$1 work=$2 found
     # shellcheck disable=SC2206 # the field is a pattern, expanded here
-    found=("$folder"/${fact[kernel_image]})
+    found=("$folder"/${setting[kernel_image]})
     if ((${#found[@]} != 1)) || [[ ! -f ${found[0]} ]]; then
-        fail "kernel_image=${fact[kernel_image]} matches not one file in $folder: ${found[*]}"
+        fail "kernel_image=${setting[kernel_image]} matches not one file in $folder: ${found[*]}"
     fi
     cp "${found[0]}" "$work/kernel"
 }
@@ -86,15 +86,15 @@ take_kernel_image() {
 # built in (sources/debian-kernel), which loads none.
 guest_kernel() {
     local work=$1 root=$2 package built
-    if [[ -n ${fact[kernel]:-} ]]; then
-        package="$(kernel_file_package "${fact[kernel]}")"
+    if [[ -n ${setting[kernel]:-} ]]; then
+        package="$(kernel_file_package "${setting[kernel]}")"
         unpack "$package" "$work/package"
         kernel_modules "$work/package" "$root"
         take_kernel_image "$work/package" "$work"
     else
-        built="$("$sources/debian-kernel" "${fact[kernel_source]}" "${fact[kernel_arch]}" "${fact[cxx]%g++}" \
-            "$here/kernels/${fact[kernel_arch]}.config" "${fact[kernel_image]}" "${fact[builds]}")" ||
-            fail "the kernel could not be built from ${fact[kernel_source]}"
+        built="$("$sources/debian-kernel" "${setting[kernel_source]}" "${setting[kernel_arch]}" "${setting[cxx]%g++}" \
+            "$here/kernels/${setting[kernel_arch]}.config" "${setting[kernel_image]}" "${setting[builds]}")" ||
+            fail "the kernel could not be built from ${setting[kernel_source]}"
         : >"$root/modules/order"
         cp "$built/kernel" "$work/kernel"
     fi
@@ -104,12 +104,12 @@ guest_kernel() {
 # from its source (sources/debian-busybox).
 guest_busybox() {
     local work=$1 built
-    if [[ -n ${fact[busybox]:-} ]]; then
-        unpack "${fact[busybox]}" "$work/busybox-package"
+    if [[ -n ${setting[busybox]:-} ]]; then
+        unpack "${setting[busybox]}" "$work/busybox-package"
         mv "$work/busybox-package/bin/busybox" "$work/busybox"
     else
-        built="$("$sources/debian-busybox" "${fact[busybox_source]}" "${fact[cxx]%g++}" "${fact[builds]}")" ||
-            fail "busybox could not be built from ${fact[busybox_source]}"
+        built="$("$sources/debian-busybox" "${setting[busybox_source]}" "${setting[cxx]%g++}" "${setting[builds]}")" ||
+            fail "busybox could not be built from ${setting[busybox_source]}"
         cp "$built/busybox" "$work/busybox"
     fi
 }
@@ -120,7 +120,7 @@ guest_busybox() {
 make_guest() {
     local work=$1 root="$1/root"
     mkdir -p "$root"/{bin,dev,proc,sys,tmp,channel,modules}
-    [[ -z ${fact[root]:-} ]] || mkdir "$root/wine"
+    [[ -z ${setting[root]:-} ]] || mkdir "$root/wine"
     guest_kernel "$work" "$root"
     guest_busybox "$work"
     cp "$work/busybox" "$root/bin/busybox"
@@ -129,7 +129,7 @@ make_guest() {
     # Linked statically against the C++ command's C library: the guest has
     # none.
     # shellcheck disable=SC2086 # the warnings are words of their own
-    "${fact[cxx]}" -std=c++17 -O2 ${fact[warnings]} -Werror -static -s \
+    "${setting[cxx]}" -std=c++17 -O2 ${setting[warnings]} -Werror -static -s \
         -o "$root/exec" "$here"/guest/*.cpp || fail "the guest's exec helper did not build"
     (cd "$root" && find . | LC_ALL=C sort | cpio -o -H newc --quiet) >"$work/initrd"
 }

@@ -5,7 +5,7 @@
 # Runs PROGRAM [ARG...] as a job in the guest, with the environment on
 # descriptor 3, and ends this script as the program ended.
 run() {
-    (($# >= 1)) || fail "usage: kernel-run FACT=VALUE... run PROGRAM [ARG...]"
+    (($# >= 1)) || fail "usage: kernel-run SETTING=VALUE... run PROGRAM [ARG...]"
     local share cwd job running status
     share="$(cat "$channel/share")"
     cwd="$(pwd -P)"
@@ -17,7 +17,7 @@ run() {
     fi
     printf '%s\0' "$@" >"$job/argv"
     printf '%s\0' "$cwd" >"$job/cwd"
-    printf '%s\0' "${fact[timeout]}" >"$job/timeout"
+    printf '%s\0' "${setting[timeout]}" >"$job/timeout"
     local name="${job##*/.new.}"
     running="$channel/jobs/$name"
     # The guest ends the program after its time-out and then says so; a
@@ -26,7 +26,7 @@ run() {
     local given stalled next_look
     clock
     given=$now
-    stalled=$((given + (fact[timeout] + fact[stall]) * 100))
+    stalled=$((given + (setting[timeout] + setting[stall]) * 100))
     next_look=$now
     mv "$job" "$running"
     # However this ends, the job goes: a job left in the channel would keep
@@ -54,10 +54,10 @@ run() {
             next_look=$((now + 50))
         fi
         if ((now >= stalled)); then
-            fail_guest "the guest did not say how $1 ended within ${fact[stall]} s after its time-out of ${fact[timeout]} s: it stalled"
+            fail_guest "the guest did not say how $1 ended within ${setting[stall]} s after its time-out of ${setting[timeout]} s: it stalled"
         fi
         if ((now >= deadline)); then
-            fail_with_console "$1 had not ended after $(((now - given) / 100)) s in the guest, when this command's limit of ${fact[limit]} s ended"
+            fail_with_console "$1 had not ended after $(((now - given) / 100)) s in the guest, when this command's limit of ${setting[limit]} s ended"
         fi
         sleep 0.02
     done

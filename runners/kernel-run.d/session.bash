@@ -14,12 +14,12 @@ memory=1024
 # loglevel=6 keeps its banner, warnings and errors there, not the rest.
 guest_command() {
     local folder=$1 channel=$2 console=$3
-    qemu=("${fact[qemu]}" -M "${fact[machine]}" -cpu "${fact[cpu]}" -smp "${fact[cpus]}" -m "$memory"
+    qemu=("${setting[qemu]}" -M "${setting[machine]}" -cpu "${setting[cpu]}" -smp "${setting[cpus]}" -m "$memory"
         -display none -vga none -monitor none -nic none -no-reboot
         -serial "file:$console" -kernel "$folder/kernel" -initrd "$folder/initrd"
-        -append "console=${fact[console]} earlycon loglevel=6 panic=-1"
+        -append "console=${setting[console]} earlycon loglevel=6 panic=-1"
         -fsdev "local,id=channel,path=$channel,security_model=none"
-        -device "${fact[9p]},fsdev=channel,mount_tag=channel")
+        -device "${setting[9p]},fsdev=channel,mount_tag=channel")
 }
 
 # Whether the session's QEMU runs: whether the lock on session/qemu.lock is
@@ -156,9 +156,9 @@ boot() {
     deadline=$((deadline + now - before))
     rm -rf "$session"
     mkdir -p "$channel/jobs"
-    realpath "${fact[share]}" >"$channel/share"
-    echo "${fact[idle]}" >"$channel/idle"
-    echo "${fact[jobs]}" >"$channel/jobs-at-once"
+    realpath "${setting[share]}" >"$channel/share"
+    echo "${setting[idle]}" >"$channel/idle"
+    echo "${setting[jobs]}" >"$channel/jobs-at-once"
     # The owner, when it was booted, and the owner's command line.
     identify "$PPID" || fail "the process that started this one ($PPID) has ended"
     {
@@ -174,10 +174,10 @@ boot() {
     guest_command "$cache" "$channel" "$session/console"
     qemu+=(-pidfile "$session/qemu.pid" -monitor "pipe:$session/monitor"
         -fsdev "local,id=share,path=$(cat "$channel/share"),security_model=none"
-        -device "${fact[9p]},fsdev=share,mount_tag=share")
+        -device "${setting[9p]},fsdev=share,mount_tag=share")
     # The Wine root's disk, which every guest reads; what one writes stays
     # in a temporary file of QEMU's, gone when it ends.
-    [[ -z ${fact[root]:-} ]] || qemu+=(-drive "file=$cache/root.img,format=raw,if=virtio,snapshot=on")
+    [[ -z ${setting[root]:-} ]] || qemu+=(-drive "file=$cache/root.img,format=raw,if=virtio,snapshot=on")
     for attempt in 1 2 3; do
         exec {lock}>"$session/qemu.lock"
         flock "$lock"
@@ -189,7 +189,7 @@ boot() {
         setsid timeout 4h "${qemu[@]}" </dev/null >>"$session/qemu.log" 2>&1 3<&- 8>&- 9>&- &
         exec {lock}>&-
         clock
-        again_by=$((now + fact[again] * 100))
+        again_by=$((now + setting[again] * 100))
         until [[ -e $channel/ready ]]; do
             guest_alive || fail_guest "the guest stopped before it took commands"
             clock
@@ -204,7 +204,7 @@ boot() {
             if ((now >= again_by && attempt < 3)); then
                 quit_qemu
                 {
-                    echo "$(date -u +%FT%TZ) the guest took no commands within ${fact[again]} s; its console log:"
+                    echo "$(date -u +%FT%TZ) the guest took no commands within ${setting[again]} s; its console log:"
                     cat "$session/console"
                 } >>"$session.log"
                 continue 2
@@ -224,7 +224,7 @@ lock_session() {
     exec 9>"$session.lock"
     clock
     flock -w $((deadline > now ? (deadline - now + 99) / 100 : 1)) 9 ||
-        fail "the guest in $session was still being booted or stopped when this command's limit of ${fact[limit]} s ended"
+        fail "the guest in $session was still being booted or stopped when this command's limit of ${setting[limit]} s ended"
 }
 
 # The guest idled out as the job in `running` came: it said it stopped,

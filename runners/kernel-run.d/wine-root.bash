@@ -12,9 +12,9 @@
 wine_root() {
     local work=$1 tree="$1/wine-root" channel="$1/prefix-channel"
     local packages architectures source_files
-    read -ra packages <<<"${fact[root]}"
+    read -ra packages <<<"${setting[root]}"
     architectures="$(printf '%s\n' "${packages[@]##*:}" | sort -u)"
-    [[ $architectures != *$'\n'* ]] || fail "root= names packages of more than one architecture: ${fact[root]}"
+    [[ $architectures != *$'\n'* ]] || fail "root= names packages of more than one architecture: ${setting[root]}"
     source_files="$("$sources/apt-sources")" || fail "this machine's apt sources could not be read"
     mapfile -t source_files <<<"$source_files"
     [[ -n ${source_files[0]} ]] || fail "this machine has no apt sources for mmdebstrap"
@@ -42,7 +42,7 @@ wine_root() {
         mkfs.ext4 -q -F -L wine -d "$tree" "$image" "${size}M" ||
             { echo "kernel-run: mkfs.ext4 could not make the root'"'"'s disk" >&2; exit 1; }
     ' wine-root "$tree" "$work/root.img" "$architectures" "$(IFS=,; echo "${packages[*]}")" "${source_files[@]}" \
-        >&2 8>&- 9>&- || fail "the Wine root's disk could not be made from ${fact[root]}"
+        >&2 8>&- 9>&- || fail "the Wine root's disk could not be made from ${setting[root]}"
     rm -rf "$tree"
     mkdir -p "$channel"
     : >"$channel/make-prefix"
