@@ -79,9 +79,8 @@ quit_qemu() {
     exec {monitor}>&-
     # A QEMU that does not take its monitor's word, as one seen under load
     # whose guest hung on its way down: the processes that hold the
-    # session's lock right now, which the kernel names, are that QEMU and
-    # the time-out around it, never a later process that got a number of
-    # theirs.
+    # session's qemu.lock open right now are that QEMU and the time-out
+    # around it, never a later process that got a number of theirs.
     if ((ended != 0)); then
         mapfile -t holders < <(lock_holders)
         ((${#holders[@]} == 0)) || kill -KILL "${holders[@]}" 2>/dev/null || true
@@ -90,12 +89,21 @@ quit_qemu() {
     fi
 }
 
-# The processes that hold the flock on session/qemu.lock, from the
-# kernel's table of locks, one a word.
+# The processes other than this one that have session/qemu.lock open, one
+# a line. Not the kernel's table of locks: it names the process that took
+# the lock, this script's run that booted the guest, long gone, and its
+# number perhaps another's since.
 lock_holders() {
-    local inode
-    inode="$(stat -c %i "$session/qemu.lock" 2>/dev/null)" || return 0
-    awk -v inode="$inode" '$2 == "FLOCK" { split($6, id, ":"); if (id[3] == inode) print $5 }' /proc/locks
+    local lock pattern fd pid
+    lock="$(realpath "$session/qemu.lock" 2>/dev/null)" || return 0
+    # find's -lname takes a pattern: the path's own wildcards, escaped.
+    pattern="$(sed 's/[][*?\\]/\\&/g' <<<"$lock")"
+    find /proc -mindepth 3 -maxdepth 3 -path '/proc/[0-9]*/fd/*' -lname "$pattern" 2>/dev/null |
+        while IFS= read -r fd; do
+            pid=${fd#/proc/}
+            pid=${pid%%/*}
+            ((pid == $$ || pid == BASHPID)) || echo "$pid"
+        done | sort -u
 }
 
 # Ends the session's QEMU: asks the guest to power off and, should it not
