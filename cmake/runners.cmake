@@ -2,6 +2,7 @@
 # targets.txt: runners/wine-run under Wine, runners/kernel-run under its
 # own kernel, nothing natively.
 include(${CMAKE_CURRENT_LIST_DIR}/targets.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/warnings.cmake)
 
 # Where kernel-run keeps the guests it prepares, and cmake/toolchain.cmake
 # the sysroots: the cache folder (cmake/cache_folder.cmake) as the

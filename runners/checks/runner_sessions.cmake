@@ -81,6 +81,44 @@ sleep 20
     execute_process(COMMAND ${RUNNER} ${settings} poweroff)
 endfunction()
 
+# A guest that neither powers off nor lets its QEMU take the monitor's
+# quit: its QEMU is started by a stand-in that gives it no monitor, and is
+# stopped here with SIGSTOP. poweroff must end it all the same, as the
+# holder of the session's qemu.lock, and say nothing.
+function(runner_poweroff_kills)
+    set(session ${CMAKE_CURRENT_BINARY_DIR}/guest-poweroff-kills)
+    file(REMOVE_RECURSE ${session})
+    runner_setting(qemu qemu)
+    set(stand_in ${CMAKE_CURRENT_BINARY_DIR}/poweroff-kills-qemu)
+    file(WRITE ${stand_in} "#!/bin/sh
+for argument
+do
+    shift
+    case \"$argument\" in
+    pipe:*) set -- \"$@\" none ;;
+    *) set -- \"$@\" \"$argument\" ;;
+    esac
+done
+exec ${qemu} \"$@\"
+")
+    file(CHMOD ${stand_in} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+    set(in_session ${RUNNER} session=${session} qemu=${stand_in})
+    execute_process(COMMAND ${in_session} boot RESULT_VARIABLE booted)
+    if(NOT booted EQUAL 0)
+        message(FATAL_ERROR "${CASE}: the guest of its own did not boot")
+    endif()
+    file(READ ${session}/qemu.pid pid)
+    string(STRIP "${pid}" pid)
+    execute_process(COMMAND kill -STOP ${pid})
+    timed(${in_session} poweroff)
+    expect(0 "^$" 0 120)
+    guests_left(running ${session} 10)
+    if(NOT running STREQUAL "")
+        wrong("after poweroff, its QEMU still runs as process '${running}'")
+        execute_process(COMMAND kill -KILL ${running})
+    endif()
+endfunction()
+
 # After every other test: no QEMU of a session in the build folder BUILD
 # is left, waited for up to 30 s.
 function(runner_no_guest_left)

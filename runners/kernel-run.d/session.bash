@@ -98,7 +98,8 @@ lock_holders() {
     lock="$(realpath "$session/qemu.lock" 2>/dev/null)" || return 0
     # find's -lname takes a pattern: the path's own wildcards, escaped.
     pattern="$(sed 's/[][*?\\]/\\&/g' <<<"$lock")"
-    find /proc -mindepth 3 -maxdepth 3 -path '/proc/[0-9]*/fd/*' -lname "$pattern" 2>/dev/null |
+    # Processes end while find reads /proc, and it says so with status 1.
+    { find /proc -mindepth 3 -maxdepth 3 -path '/proc/[0-9]*/fd/*' -lname "$pattern" 2>/dev/null || true; } |
         while IFS= read -r fd; do
             pid=${fd#/proc/}
             pid=${pid%%/*}
