@@ -94,10 +94,13 @@ quit_qemu() {
 # the lock, this script's run that booted the guest, long gone, and its
 # number perhaps another's since.
 lock_holders() {
-    local lock pattern fd pid
+    local lock pattern="" i fd pid
     lock="$(realpath "$session/qemu.lock" 2>/dev/null)" || return 0
     # find's -lname takes a pattern: the path's own wildcards, escaped.
-    pattern="$(sed 's/[][*?\\]/\\&/g' <<<"$lock")"
+    for ((i = 0; i < ${#lock}; i++)); do
+        [[ ${lock:i:1} != [][*?\\] ]] || pattern+="\\"
+        pattern+=${lock:i:1}
+    done
     # Processes end while find reads /proc, and it says so with status 1.
     { find /proc -mindepth 3 -maxdepth 3 -path '/proc/[0-9]*/fd/*' -lname "$pattern" 2>/dev/null || true; } |
         while IFS= read -r fd; do
