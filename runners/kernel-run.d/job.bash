@@ -50,6 +50,11 @@ run() {
             if ! guest_alive; then
                 [[ -e $channel/stopped && ! -e $running/out ]] || fail_with_console "the guest stopped while it ran $1"
                 give_again
+                # The new guest has the job from now: its stall is counted
+                # from here, not from the boot before it.
+                clock
+                given=$now
+                stalled=$((given + (setting[timeout] + setting[stall]) * 100))
             fi
             next_look=$((now + 50))
         fi
