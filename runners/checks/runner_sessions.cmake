@@ -39,10 +39,12 @@ endfunction()
 # stops, and then powers off, while the runner still takes it to run, as
 # it does between its look at the guest and the job it gives. Here the
 # first guest's QEMU is started by a stand-in that holds the session's
-# lock 20 s longer, so the command comes in that window for sure. The
-# runner must take the guest for what it said, one that stopped without
-# the job, and run the program in a new guest, not fail it as one that
-# died.
+# lock after QEMU ends, until it is killed, as a QEMU seen on s390x under
+# load stayed after its guest's power-off; so the command comes in that
+# window for sure. The runner must take the guest for what it said, one
+# that stopped without the job, end what holds the lock, and run the
+# program in a new guest, neither fail it as one that died nor wait for
+# the stand-in to end.
 function(runner_idle_give_again)
     set(session ${CMAKE_CURRENT_BINARY_DIR}/guest-idle-again)
     file(REMOVE_RECURSE ${session})
@@ -57,7 +59,7 @@ then
 fi
 : >\"$0.started\"
 ${qemu} \"$@\"
-sleep 20
+exec sleep 3600
 ")
     file(CHMOD ${stand_in} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
     set(settings session=${session} qemu=${stand_in} idle=3)

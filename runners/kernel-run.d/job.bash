@@ -47,7 +47,10 @@ run() {
         fi
         clock
         if ((now >= next_look)); then
-            if ! guest_alive; then
+            # A guest that said it stopped is taken at its word, whether or
+            # not its QEMU has ended yet: one on s390x, under load, was
+            # seen to stay after its guest's power-off.
+            if [[ -e $channel/stopped ]] || ! guest_alive; then
                 [[ -e $channel/stopped && ! -e $running/out ]] || fail_with_console "the guest stopped while it ran $1"
                 give_again
                 # The new guest has the job from now: its stall is counted

@@ -227,10 +227,7 @@ boot() {
     done
 }
 
-# A guest that takes commands: the running one, or a new one when none has
-# run or the last one stopped as it should. One that stopped without saying
-# so failed, and so did one that never booted or that stalled: every later
-# command fails with its log until the next boot.
+# Takes the session's lock, within what is left of this command's limit.
 lock_session() {
     mkdir -p "$(dirname "$session")"
     exec 9>"$session.lock"
@@ -241,8 +238,9 @@ lock_session() {
 
 # The guest idled out as the job in `running` came: it said it stopped,
 # which it does only after a look at the channel that found no job, so it
-# never started this one. The job waits outside the session while a new
-# guest boots, and then goes to that one.
+# never started this one. The job waits outside the session while the old
+# guest's QEMU is ended, should it still run, and a new guest boots, and
+# then goes to that one.
 give_again() {
     local held
     lock_session
@@ -254,13 +252,17 @@ give_again() {
     exec 9>&-
 }
 
+# A guest that takes commands: the running one, or a new one when none has
+# run or the last one said it stopped. One that stopped without saying
+# so failed, and so did one that never booted or that stalled: every later
+# command fails with its log until the next boot.
 ensure_running() {
     lock_session
     refuse_another_run
     if [[ -e $session/failed ]]; then
         fail_with_console "the guest failed before: $(cat "$session/failed")"
     fi
-    if ! guest_alive; then
+    if [[ -e $channel/stopped ]] || ! guest_alive; then
         if [[ -e $channel/ready && ! -e $channel/stopped ]]; then
             fail_with_console "the guest is gone: it crashed or was killed during an earlier command"
         fi
