@@ -88,6 +88,11 @@ set(envdump_target_rules
     "console            runner=kernel               word                required"
     # The virtio device that shares a folder with the guest.
     "9p                 runner=kernel               word                =virtio-9p-pci"
+    # Seconds between the key presses that kernel-run gives the guest
+    # through QEMU's monitor while a job of its has not ended: QEMU 7.2
+    # loses an interrupt of the MIPS guest now and then, and a key press
+    # makes the interrupt controller raise it again (docs/runner.md).
+    "nudge              runner=kernel               number              optional"
     # The kinds of Wine prefix (WINEARCH) its suite runs in, each a new one,
     # in this order: a 32-bit program runs in both, a 64-bit one only in
     # win64.

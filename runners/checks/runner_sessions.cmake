@@ -83,6 +83,35 @@ exec sleep 3600
     execute_process(COMMAND ${RUNNER} ${settings} poweroff)
 endfunction()
 
+# A job that waits twice the target's `nudge` and a second more is given
+# key presses meanwhile: the guest's keyboard controller (i8042, on the
+# Malta board) counts more interrupts after the wait than before it.
+function(runner_nudge)
+    runner_setting(nudge nudge)
+    math(EXPR wait "2 * ${nudge} + 1")
+    set(count [=[
+count() {
+    n=0
+    while read -r irq times rest
+    do
+        case "$rest" in *i8042*) n=$((n + times)) ;; esac
+    done </proc/interrupts
+    echo "$n"
+}
+before=$(count)
+sleep "$1"
+echo "$before $(count)"]=])
+    execute_process(COMMAND ${RUNNER} run /bin/sh -c "${count}" sh ${wait}
+        RESULT_VARIABLE result OUTPUT_VARIABLE counts ERROR_VARIABLE errors)
+    if(NOT result EQUAL 0)
+        wrong("the counting job ended with ${result}: ${errors}")
+    elseif(NOT counts MATCHES "^([0-9]+) ([0-9]+)\n$")
+        wrong("the guest's interrupts of i8042 were '${counts}', not two counts")
+    elseif(NOT CMAKE_MATCH_2 GREATER CMAKE_MATCH_1)
+        wrong("the guest's keyboard controller counted ${CMAKE_MATCH_1} interrupts before a wait of ${wait} s and ${CMAKE_MATCH_2} after it: no key press came")
+    endif()
+endfunction()
+
 # A guest that neither powers off nor lets its QEMU take the monitor's
 # quit: its QEMU is started by a stand-in that gives it no monitor, and is
 # stopped here with SIGSTOP. poweroff must end it all the same, as the

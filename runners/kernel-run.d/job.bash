@@ -23,11 +23,12 @@ run() {
     # The guest ends the program after its time-out and then says so; a
     # guest that has not said how it ended `stall` seconds after that,
     # counted from when the command was given, has stalled.
-    local given stalled next_look
+    local given stalled next_look next_nudge
     clock
     given=$now
     stalled=$((given + (setting[timeout] + setting[stall]) * 100))
     next_look=$now
+    next_nudge=$((given + ${setting[nudge]:-0} * 100))
     mv "$job" "$running"
     # However this ends, the job goes: a job left in the channel would keep
     # the guest from idling out.
@@ -60,6 +61,10 @@ run() {
                 stalled=$((given + (setting[timeout] + setting[stall]) * 100))
             fi
             next_look=$((now + 50))
+        fi
+        if [[ -n ${setting[nudge]:-} ]] && ((now >= next_nudge)); then
+            nudge
+            next_nudge=$((now + setting[nudge] * 100))
         fi
         if ((now >= stalled)); then
             fail_guest "the guest did not say how $1 ended within ${setting[stall]} s after its time-out of ${setting[timeout]} s: it stalled"

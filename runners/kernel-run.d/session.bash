@@ -110,6 +110,17 @@ lock_holders() {
         done | sort -u
 }
 
+# A key press, through the session's monitor, for the guest's interrupt
+# controller to raise again an interrupt that QEMU lost (the field
+# `nudge`). Nothing, should the session be gone or being booted again.
+nudge() {
+    local monitor
+    [[ -p $session/monitor.in ]] || return 0
+    { exec {monitor}<>"$session/monitor.in"; } 2>/dev/null || return 0
+    echo "sendkey shift" >&"$monitor"
+    exec {monitor}>&-
+}
+
 # Ends the session's QEMU: asks the guest to power off and, should it not
 # within 30 s, QEMU itself.
 stop() {
