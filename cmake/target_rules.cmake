@@ -4,11 +4,12 @@
 # The fields, a row each, in this order: the FIELD, the TARGETS that have
 # it (all, or FIELD=VALUE conditions that all hold, joined by commas), its
 # FORM and its NEED, which is `required`, `optional`, or `=DEFAULT`, the
-# value of a target that leaves it out (its words joined by commas). A field is allowed only where it
-# applies. A FORM is `name`, `word`, `number`, `PACKAGE:ARCH` (Debian's
-# binary package), `SOURCE=VERSION` (Debian's source package, pinned to the
-# version it was tried with), or the allowed words joined by |; FORM...
-# is words of that form, one space apart and none twice. A condition names
+# value of a target that leaves it out (its words joined by commas). A
+# field is allowed only where it applies. A FORM is `name`, `word`, `text`
+# (the rest of the line), `number`, `PACKAGE:ARCH` (Debian's binary
+# package), `SOURCE=VERSION` (Debian's source package, pinned to the
+# version it was tried with), or the allowed words joined by |; FORM... is
+# words of that form, one space apart and none twice. A condition names
 # only fields of the rows above it, which are checked first.
 set(envdump_target_rules
     # The target: its preset, its build folder, and the name in its
@@ -21,6 +22,10 @@ set(envdump_target_rules
     "compiler           all                         word...             required"
     # CMAKE_SYSTEM_PROCESSOR.
     "processor          all                         word                required"
+    # Who takes a Windows build, and what it shows there: a line of the
+    # zip's README.txt (cmake/windows_builds.cmake) and a row of README.md's
+    # table of zips.
+    "audience           os=windows                  text                required"
     # How its test programs run: on this machine's kernel, under this
     # machine's Wine, or under a Debian kernel of its architecture in QEMU
     # (runners/kernel-run).

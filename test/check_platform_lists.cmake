@@ -1,8 +1,9 @@
 # Every text that ships and lists the platforms lists those of the table
-# of targets, no more and no fewer: the Debian changelog, which every .deb
-# and .rpm holds, its Windows builds; README.md, which the .tar.gz holds,
-# its table of Linux machines with their .rpm names; and the zip's
-# README.txt. Other texts name no list of their own, but that table.
+# of targets, no more and no fewer: README.md, which the .tar.gz holds,
+# its table of Linux machines with their .rpm names, and its table of
+# Windows zips with each one's field `audience`; and the zip's README.txt,
+# whose list is made from the table, names no zip by hand. Other texts,
+# such as the Debian changelog, name no list of their own, but README.md.
 #
 #   cmake -DSOURCE_DIR=<the checkout> -P test/check_platform_lists.cmake
 cmake_policy(VERSION 3.25)
@@ -19,10 +20,8 @@ endforeach()
 # A Windows build is named by what follows "windows-" in its target's name,
 # as its zip is.
 envdump_targets(windows_targets os=windows)
-list(TRANSFORM windows_targets REPLACE "^windows-" "" OUTPUT_VARIABLE windows)
 list(SORT linux)
 list(SORT rpm)
-list(SORT windows)
 set(wrong "")
 
 # The names of `list`, a text such as "a, b (c) and d", sorted, into `out`.
@@ -41,15 +40,6 @@ function(expect what found wanted)
         set(wrong "${wrong}${what} lists ${found}; the table has ${wanted}\n" PARENT_SCOPE)
     endif()
 endfunction()
-
-file(READ ${SOURCE_DIR}/packaging/deb/changelog changelog)
-# The top entry only: what this version says.
-string(REGEX REPLACE "\n -- .*" "" changelog "${changelog}")
-string(REGEX MATCH "\\* Windows: ([^*]*) console programs" _ "${changelog}")
-string(REGEX MATCHALL "\\(([a-z0-9]+)\\)" builds "${CMAKE_MATCH_1}")
-list(TRANSFORM builds REPLACE "[()]" "")
-list(SORT builds)
-expect("the changelog's Windows entry" "${builds}" "${windows}")
 
 # README.md's table of machines: each file's name, and each .rpm's, as
 # `NAME` in its second and third columns.
@@ -72,12 +62,27 @@ list(SORT found_rpm)
 expect("README.md's table of machines" "${found_debian}" "${linux}")
 expect("README.md's table's .rpm column" "${found_rpm}" "${rpm}")
 
+# README.md's table of zips: the target of each, in the order of the
+# table of targets, and what its row says of it.
+string(REGEX MATCHALL "\n\\| `envdump-[0-9.]+-windows-[a-z0-9]+\\.zip` \\| [^|\n]* \\|" rows "${readme}")
+set(zips)
+foreach(row IN LISTS rows)
+    string(REGEX MATCH "-(windows-[a-z0-9]+)\\.zip` \\| ([^|\n]*) \\|" _ "${row}")
+    set(zip_target "${CMAKE_MATCH_1}")
+    set(says "${CMAKE_MATCH_2}")
+    list(APPEND zips ${zip_target})
+    if(zip_target IN_LIST windows_targets)
+        envdump_target(${zip_target})
+        if(NOT says STREQUAL envdump_target_audience)
+            string(APPEND wrong "README.md's row of ${zip_target} says '${says}'; its audience in the table is '${envdump_target_audience}'\n")
+        endif()
+    endif()
+endforeach()
+expect("README.md's table of zips" "${zips}" "${windows_targets}")
+
 file(READ ${SOURCE_DIR}/packaging/windows/README.txt zip_readme)
 string(REGEX MATCHALL "envdump-@PROJECT_VERSION@-windows-[a-z0-9]+\\.zip" zips "${zip_readme}")
-list(TRANSFORM zips REPLACE "^envdump-@PROJECT_VERSION@-windows-|\\.zip$" "")
-list(REMOVE_DUPLICATES zips)
-list(SORT zips)
-expect("the zip's README.txt" "${zips}" "${windows}")
+expect("the zip's README.txt, by hand," "${zips}" "")
 
 if(NOT wrong STREQUAL "")
     message(FATAL_ERROR "${wrong}")

@@ -151,6 +151,10 @@ TEST(PackageZip, IsNamedForTheMachineOfItsProgram)
     std::string title;
     ASSERT_TRUE(std::getline(readme, title));
     EXPECT_EQ(title, "envdump " ENVDUMP_VERSION " for Windows, " + target.substr(os.size()) + " build");
+    // Its list of the builds, made from the table of targets, has this one.
+    const std::string text{std::istreambuf_iterator<char>(readme), std::istreambuf_iterator<char>()};
+    const std::string listed = "\n  envdump-" ENVDUMP_VERSION "-" + target + ".zip  on ";
+    EXPECT_NE(text.find(listed), std::string::npos) << "README.txt does not list its own zip:\n" << text;
 }
 
 // The zip's texts are for Windows users: CR LF at every line end.

@@ -51,7 +51,8 @@ set(section_wine
     "compiler      g++-mingw-w64-i686"
     "processor     x86"
     "runner        wine"                        # 6
-    "wine_prefixes win64 win32")                # 7
+    "wine_prefixes win64 win32"
+    "audience      on a Windows, as its program")  # 8
 set(section_guest
     "[guest]"                                   # 1
     "os            windows"
@@ -70,7 +71,8 @@ set(section_guest
     "qemu          qemu-system-aarch64"
     "qemu_package  qemu-system-arm"             # 16
     "cpu           max"
-    "console       ttyAMA0")                    # 18
+    "console       ttyAMA0"                     # 18
+    "audience      on another Windows")
 
 set(targets_cases [[
 # What a good table gives: every target, in order, comments and blank
@@ -98,6 +100,7 @@ missing_for_every_target|native|-triplet||targets.txt:1: [native]: no triplet, w
 missing_for_linux|native|-page||targets.txt:1: [native]: no page, which every target with os linux has
 missing_for_windows_under_kernel|guest|-root||targets.txt:1: [guest]: no root, which every target with os windows and runner kernel has
 missing_for_wine|wine|-wine_prefixes||targets.txt:1: [wine]: no wine_prefixes, which every target with runner wine has
+missing_for_windows|wine|-audience||targets.txt:1: [wine]: no audience, which every target with os windows has
 kernel_field_on_native|native|+cpu max||targets.txt:1: [native]: cpu, which only targets with runner kernel have
 linux_field_on_windows|wine|+page 4096||targets.txt:1: [wine]: page, which only targets with os linux have
 windows_field_on_linux|kernel|+root wine64:arm64||targets.txt:1: [kernel]: root, which only targets with os windows and runner kernel have
