@@ -3,6 +3,7 @@
 # own kernel, nothing natively.
 include(${CMAKE_CURRENT_LIST_DIR}/targets.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/warnings.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/wine_settings.cmake)
 
 # Where kernel-run keeps the guests it prepares, and cmake/toolchain.cmake
 # the sysroots: the cache folder (cmake/cache_folder.cmake) as the
@@ -65,9 +66,10 @@ function(envdump_runner out name share session)
             set(guest_triplet ${envdump_target_guest_triplet})
         endif()
         string(REPLACE ";" " " warnings "${envdump_warnings}")
+        string(REPLACE ";" " " wine_settings "${envdump_wine_settings}")
         # A guest takes commands within a minute even under load, and one
         # that has not after two never does.
-        list(APPEND command cxx=${guest_triplet}-g++ "warnings=${warnings}" cache=${ENVDUMP_GUEST_CACHE} builds=${ENVDUMP_GUEST_CACHE}/builds
+        list(APPEND command cxx=${guest_triplet}-g++ "warnings=${warnings}" "wine_settings=${wine_settings}" cache=${ENVDUMP_GUEST_CACHE} builds=${ENVDUMP_GUEST_CACHE}/builds
             session=${session} share=${share} timeout=${envdump_guest_timeout} stall=${envdump_guest_stall}
             limit=${envdump_runner_limit} again=120 idle=120)
     endif()

@@ -61,7 +61,7 @@ function(cache_key)
     endif()
     # Each setting changed: those of the guest's files to a value that no
     # target has, and a Wine root added, the others to another value.
-    set(file_settings kernel kernel_source kernel_arch kernel_image modules busybox busybox_source root warnings)
+    set(file_settings kernel kernel_source kernel_arch kernel_image modules busybox busybox_source root wine_settings warnings)
     set(with_root ${key_settings})
     if(NOT key_settings MATCHES "(^|;)root=")
         list(APPEND with_root "root=wine:arm64")

@@ -84,11 +84,11 @@ int main(int argc, char **argv)
     if (argc == 4 && std::strcmp(argv[1], "--wine-boot") == 0) {
         return wine_boot(argv[2], argv[3]);
     }
-    if (argc == 3 && std::strcmp(argv[1], "--wine-prefix") == 0) {
-        return wine_make_prefix(argv[2]);
+    if (argc >= 3 && std::strcmp(argv[1], "--wine-prefix") == 0) {
+        return wine_make_prefix(argv[2], std::vector<std::string>(argv + 3, argv + argc));
     }
     if (argc != 2) {
-        std::fputs("usage: exec JOB | --wine-boot DEVICE SHARE | --wine-prefix DEVICE\n", stderr);
+        std::fputs("usage: exec JOB | --wine-boot DEVICE SHARE | --wine-prefix DEVICE [NAME=VALUE...]\n", stderr);
         return 125;
     }
     take_job(argv[1]);

@@ -143,13 +143,11 @@ int wine_boot(const std::string &device, const std::string &share)
     return 0;
 }
 
-int wine_make_prefix(const std::string &device)
+int wine_make_prefix(const std::string &device, const std::vector<std::string> &settings)
 {
     mount_root(device);
     std::vector<std::string> environment = wine_environment();
-    // Neither Mono nor Gecko is in the root, and the guest has no network
-    // to fetch them: wineboot is told not to look for them.
-    environment.push_back("WINEDLLOVERRIDES=mscoree,mshtml=");
+    environment.insert(environment.end(), settings.begin(), settings.end());
     // The server starts only in a prefix folder that exists.
     if (!make_folders(wine_root + wine_prefix)) {
         fail("mkdir " + wine_root + wine_prefix);

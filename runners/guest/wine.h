@@ -23,6 +23,9 @@ bool runs_under_wine(const std::string &program, const std::string &cwd, const s
 // and Wine's own background processes; 0 where all started.
 int wine_boot(const std::string &device, const std::string &share);
 
-// exec --wine-prefix DEVICE: makes the prefix in the root on `device`
-// (kernel-run's prepare step); 0 where it was made.
-int wine_make_prefix(const std::string &device);
+// exec --wine-prefix DEVICE [NAME=VALUE...]: makes the prefix in the root
+// on `device` (kernel-run's prepare step), with Wine given the `settings`
+// of every Wine of the tests besides its own (without Mono and Gecko,
+// which the root lacks and the guest, without a network, cannot fetch);
+// 0 where it was made.
+int wine_make_prefix(const std::string &device, const std::vector<std::string> &settings);

@@ -15,7 +15,8 @@ fi
 # The guest's folder into `cache`, named for what a prepared guest is made
 # from: the runner's files, the guest's files, the kernel configurations,
 # the scripts that fetch and build Debian's sources, the fields that say
-# which kernel, busybox and Wine root it has, and the C++ command, with its
+# which kernel, busybox and Wine root it has and the Wine settings its
+# prefix is made with, and the C++ command, with its
 # version and the warnings it is given. Each such set has a folder of its own, so that a change to any
 # of them makes a new guest. Not the versions the archive has now of the
 # packages named: apt takes seconds to tell them here, at every boot.
@@ -23,7 +24,7 @@ cache_folder() {
     local key name
     key="$({
         cat "$0" "$here"/kernel-run.d/* "$here"/guest/* "$here"/kernels/* "$sources"/*
-        for name in kernel kernel_source kernel_arch kernel_image modules busybox busybox_source root cxx warnings; do
+        for name in kernel kernel_source kernel_arch kernel_image modules busybox busybox_source root wine_settings cxx warnings; do
             echo "$name=${setting[$name]:-}"
         done
         "${setting[cxx]}" --version

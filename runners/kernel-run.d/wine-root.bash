@@ -46,6 +46,7 @@ wine_root() {
     rm -rf "$tree"
     mkdir -p "$channel"
     : >"$channel/make-prefix"
+    echo "${setting[wine_settings]}" >"$channel/wine-settings"
     local qemu status=0 made
     guest_command "$work" "$channel" "$work/prefix-console"
     timeout 30m "${qemu[@]}" -drive "file=$work/root.img,format=raw,if=virtio,cache=unsafe" \
