@@ -73,12 +73,21 @@ exec sleep 3600
         endif()
         execute_process(COMMAND sleep 0.1)
     endforeach()
+    # Within less than the 660 s after which the runner would take a guest
+    # that has the job and says nothing to have stalled; on two cores beside
+    # other suites it took up to 278 s, a boot made again among them.
+    set(timed_limit 600)
     timed(${RUNNER} ${settings} run /bin/sh -c "exit 3")
-    expect(3 "" 0 290)
-    file(STRINGS ${session}.log boots REGEX " boot$")
+    expect(3 "" 0 590)
+    # Two boots, not counting one that a guest which took no commands in
+    # time made again, as one under load may.
+    file(STRINGS ${session}.log boots REGEX "^[0-9T:Z-]+ boot$")
+    file(STRINGS ${session}.log boots_again REGEX "the guest took no commands within")
     list(LENGTH boots boot_count)
+    list(LENGTH boots_again again_count)
+    math(EXPR boot_count "${boot_count} - ${again_count}")
     if(NOT boot_count EQUAL 2)
-        wrong("the session's log has ${boot_count} boots, not 2")
+        wrong("the session's log has ${boot_count} boots besides the ${again_count} made again, not 2")
     endif()
     execute_process(COMMAND ${RUNNER} ${settings} poweroff)
 endfunction()
@@ -141,8 +150,10 @@ exec ${qemu} \"$@\"
     file(READ ${session}/qemu.pid pid)
     string(STRIP "${pid}" pid)
     execute_process(COMMAND kill -STOP ${pid})
+    # Its own waits are 50 s; on two cores beside other suites it took up
+    # to 157 s in all.
     timed(${in_session} poweroff)
-    expect(0 "^$" 0 120)
+    expect(0 "^$" 0 290)
     guests_left(running ${session} 10)
     if(NOT running STREQUAL "")
         wrong("after poweroff, its QEMU still runs as process '${running}'")
