@@ -23,7 +23,9 @@ function(runner_boot_stops)
     set(session ${CMAKE_CURRENT_BINARY_DIR}/guest-boot-stops)
     file(REMOVE_RECURSE ${session})
     set(boot_command ${RUNNER} session=${session} limit=600 boot)
-    boot_fails(boot_command "${qemu_of_session}kill -KILL \"$qemu\"\n" "the guest stopped before it took commands" 0 60
+    # At once: well within the limit of 600 s; on two cores beside other
+    # suites it took up to 65 s.
+    boot_fails(boot_command "${qemu_of_session}kill -KILL \"$qemu\"\n" "the guest stopped before it took commands" 0 290
         "the guest stopped before it took commands" ${session})
 endfunction()
 

@@ -35,61 +35,63 @@ function(runner_idle_poweroff)
     endif()
 endfunction()
 
-# A command that comes as the guest idles out: the guest has said that it
-# stops, and then powers off, while the runner still takes it to run, as
-# it does between its look at the guest and the job it gives. Here the
-# first guest's QEMU is started by a stand-in that holds the session's
-# lock after QEMU ends, until it is killed, as a QEMU seen on s390x under
-# load stayed after its guest's power-off; so the command comes in that
-# window for sure. The runner must take the guest for what it said, one
-# that stopped without the job, end what holds the lock, and run the
-# program in a new guest, neither fail it as one that died nor wait for
-# the stand-in to end.
+# A guest that says it stopped while its QEMU stays on, as one seen on
+# s390x under load stayed after its guest's power-off. The case plays that
+# guest: it stops the QEMU with SIGSTOP, so that it takes no job and ends
+# neither by itself nor at its monitor's quit, and writes the channel's
+# `stopped`. First once the runner has given the job, as when a guest
+# idles out just as a command comes; then before the next command. Each
+# time the runner must take the guest at its word, end its QEMU, and run
+# the program in a new guest: neither fail it nor wait for the old guest,
+# which, having the job and saying nothing, it would take to have stalled
+# only after 660 s.
 function(runner_idle_give_again)
     set(session ${CMAKE_CURRENT_BINARY_DIR}/guest-idle-again)
     file(REMOVE_RECURSE ${session})
     file(REMOVE ${session}.log)
-    runner_setting(qemu qemu)
-    set(stand_in ${CMAKE_CURRENT_BINARY_DIR}/idle-again-qemu)
-    file(REMOVE ${stand_in}.started)
-    file(WRITE ${stand_in} "#!/bin/sh
-if [ -e \"$0.started\" ]
-then
-    exec ${qemu} \"$@\"
-fi
-: >\"$0.started\"
-${qemu} \"$@\"
-exec sleep 3600
-")
-    file(CHMOD ${stand_in} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
-    set(settings session=${session} qemu=${stand_in} idle=3)
-    execute_process(COMMAND ${RUNNER} ${settings} boot RESULT_VARIABLE booted)
+    set(in_session ${RUNNER} session=${session})
+    execute_process(COMMAND ${in_session} boot RESULT_VARIABLE booted)
     if(NOT booted EQUAL 0)
         message(FATAL_ERROR "${CASE}: the guest of its own did not boot")
     endif()
-    foreach(i RANGE 600)
-        if(EXISTS ${session}/channel/stopped)
-            break()
-        endif()
-        execute_process(COMMAND sleep 0.1)
-    endforeach()
-    # Within less than the 660 s after which the runner would take a guest
-    # that has the job and says nothing to have stalled; on two cores beside
-    # other suites it took up to 278 s, a boot made again among them.
+    # sh -c say_stopped SESSION WHEN RUNNER...: WHEN is `given` or `before`.
+    set(say_stopped [=[
+session=$0 when=$1
+shift
+kill -STOP "$(cat "$session/qemu.pid")"
+if [ "$when" = before ]
+then
+    echo stopped >"$session/channel/stopped"
+fi
+"$@" &
+if [ "$when" = given ]
+then
+    until [ -n "$(ls "$session/channel/jobs")" ]
+    do
+        sleep 0.1
+    done
+    echo stopped >"$session/channel/stopped"
+fi
+wait $!]=])
+    # On two cores beside other suites, one such run took up to 278 s.
     set(timed_limit 600)
-    timed(${RUNNER} ${settings} run /bin/sh -c "exit 3")
-    expect(3 "" 0 590)
-    # Two boots, not counting one that a guest which took no commands in
-    # time made again, as one under load may.
+    set(status 3)
+    foreach(when IN ITEMS given before)
+        timed(sh -c "${say_stopped}" ${session} ${when} ${in_session} run /bin/sh -c "exit ${status}")
+        expect(${status} "" 0 590)
+        math(EXPR status "${status} + 1")
+    endforeach()
+    # One boot for each, besides the first, not counting one that a guest
+    # which took no commands in time made again, as one under load may.
     file(STRINGS ${session}.log boots REGEX "^[0-9T:Z-]+ boot$")
     file(STRINGS ${session}.log boots_again REGEX "the guest took no commands within")
     list(LENGTH boots boot_count)
     list(LENGTH boots_again again_count)
     math(EXPR boot_count "${boot_count} - ${again_count}")
-    if(NOT boot_count EQUAL 2)
-        wrong("the session's log has ${boot_count} boots besides the ${again_count} made again, not 2")
+    if(NOT boot_count EQUAL 3)
+        wrong("the session's log has ${boot_count} boots besides the ${again_count} made again, not 3")
     endif()
-    execute_process(COMMAND ${RUNNER} ${settings} poweroff)
+    execute_process(COMMAND ${in_session} poweroff)
 endfunction()
 
 # A job that waits twice the target's `nudge` and a second more is given
