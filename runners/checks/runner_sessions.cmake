@@ -40,11 +40,13 @@ endfunction()
 # guest: it stops the QEMU with SIGSTOP, so that it takes no job and ends
 # neither by itself nor at its monitor's quit, and writes the channel's
 # `stopped`. First once the runner has given the job, as when a guest
-# idles out just as a command comes; then before the next command. Each
-# time the runner must take the guest at its word, end its QEMU, and run
-# the program in a new guest: neither fail it nor wait for the old guest,
-# which, having the job and saying nothing, it would take to have stalled
-# only after 660 s.
+# idles out just as a command comes; then before the next two commands,
+# which come at once, as ctest's do. Each time the runner must take the
+# guest at its word, end its QEMU, and run the programs in one new guest:
+# neither fail them nor wait for the old guest, which, having a job and
+# saying nothing, it would take to have stalled only after 660 s. The two
+# at once must not both be given to the old guest, whose channel the new
+# one's boot removes with the job of the one that did not boot it.
 function(runner_idle_give_again)
     set(session ${CMAKE_CURRENT_BINARY_DIR}/guest-idle-again)
     file(REMOVE_RECURSE ${session})
@@ -64,6 +66,7 @@ then
     echo stopped >"$session/channel/stopped"
 fi
 "$@" &
+first=$!
 if [ "$when" = given ]
 then
     until [ -n "$(ls "$session/channel/jobs")" ]
@@ -71,14 +74,24 @@ then
         sleep 0.1
     done
     echo stopped >"$session/channel/stopped"
+    wait $first
+    exit
 fi
-wait $!]=])
+"$@" &
+second=$!
+wait $first
+first=$?
+wait $second
+second=$?
+echo "the two runs ended with $first and $second" >&2
+[ "$first" = "$second" ] || exit 99
+exit "$first"]=])
     # On two cores beside other suites, one such run took up to 278 s.
     set(timed_limit 600)
     set(status 3)
     foreach(when IN ITEMS given before)
         timed(sh -c "${say_stopped}" ${session} ${when} ${in_session} run /bin/sh -c "exit ${status}")
-        expect(${status} "" 0 590)
+        expect(${status} "^(the two runs ended with ${status} and ${status}\n)?$" 0 590)
         math(EXPR status "${status} + 1")
     endforeach()
     # One boot for each, besides the first, not counting one that a guest
